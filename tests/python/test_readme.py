@@ -313,14 +313,29 @@ class Passthrough:
          ValueError, "Circular reference detected (depth exceeded)"),
         (lambda: Prompt.from_yaml(WHO).render(Passthrough, data={"who": nested(1100)}),
          velloquin.LoadError, "could not marshal Python value: RecursionError"),
-        (lambda: Prompt.from_yaml(WHO).render(Who, data={"who": "Ada"}, variant=1), TypeError,
-         "'variant'"),
     ],
 )
 def test_a_wrong_call_raises_what_the_readme_says(call, raised, text):
     with pytest.raises(raised) as caught:
         call()
     assert text in str(caught.value)
+
+
+@pytest.mark.parametrize(
+    "call, parameter",
+    [
+        (lambda: Prompt.from_yaml(3), "text"),
+        (lambda: Prompt.from_yaml(WHO).render(Who(who="A"), variant=1), "variant"),
+        (lambda: Prompt.from_yaml(WHO).render(Who(who="A"), guard={}), "guard"),
+        (lambda: Prompt.from_yaml(WHO).render(Who(who="A"), unsafe_reveal_render_detail=None),
+         "unsafe_reveal_render_detail"),
+        (lambda: Prompt.from_yaml(WHO).derive({}, strategy="merge"), "strategy"),
+    ],
+)
+def test_a_wrong_argument_type_is_a_type_error_naming_the_parameter(call, parameter):
+    with pytest.raises(TypeError) as caught:
+        call()
+    assert caught.value.__notes__ == [f"while processing '{parameter}'"]
 
 
 def test_error_rows_carry_what_the_readme_says():
