@@ -302,11 +302,16 @@ Result<bool, Error> Lexer::lex_template(Token& token) {
     return true;
   }
   if (opener == "{#") {
-    const std::size_t end = rest_.find("#}", 1);
+    // The end is searched after the opening and its marker: in "{#}" and "{#-}" the "#}" is
+    // part of the opening, not an empty comment.
+    const std::size_t open = rest_.size() > 2 && (rest_[2] == '-' || rest_[2] == '+') ? 3 : 2;
+    const std::size_t end = rest_.find("#}", open);
     if (end == std::string_view::npos) {
       return err(error(ErrorKind::SyntaxError, "unexpected end of comment"));
     }
-    if (rest_[end - 1] == '-') trim_leading_ = true;
+    // Only a marker inside the comment trims what follows: the opening's own "-" in "{#-#}"
+    // trims what comes before.
+    if (end > open && rest_[end - 1] == '-') trim_leading_ = true;
     advance(end + 2);
     return false;
   }

@@ -58,6 +58,26 @@ TEST(Text, CommentsAndRawBlocks) {
   });
 }
 
+// A comment ends at the first "#}" after its opening "{#" and that opening's marker, and only
+// a marker just before that end trims what follows.
+TEST(Text, CommentEndsAfterItsOpening) {
+  expect_all({
+      {"a{#}internal note#}b", "{}", output("ab")},
+      {"{#}x#}y", "{}", output("y")},
+      {"{##}y", "{}", output("y")},
+      {"{#}{{ x }}{% if %}#}", "{}", output("")},
+      {"a {#-}x#} b", "{}", output("a b")},
+      {"a {#+}x#} b", "{}", output("a  b")},
+      {"a {#-#} b", "{}", output("a b")},
+      {"a {#--#} b", "{}", output("ab")},
+      {"a {#+-#} b", "{}", output("a b")},
+      {"a {# x -#} b", "{}", output("a b")},
+      {"{#}", "{}", error("syntax error: unexpected end of comment (in t:1)")},
+      {"{#-}", "{}", error("syntax error: unexpected end of comment (in t:1)")},
+      {"{#+#", "{}", error("syntax error: unexpected end of comment (in t:1)")},
+  });
+}
+
 TEST(Literals, StringsAndNumbers) {
   expect_all({
       {"{{ 'a' 'b' \"c\" }}", "{}", output("abc")},

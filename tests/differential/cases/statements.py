@@ -9,6 +9,8 @@ WHITESPACE = (
     "a {{ 5 -}}   x", "a\n{% if true %}\nx\n{% endif %}\nb", "{{+ 1 +}}", "{# a {# b #} c #}",
     " {%- raw -%}  {{ x }}  {%- endraw -%} !", "{% raw %}{% if %}{{ {# {% endraw %}",
     "a\u00a0 {{- 1 }}", "{{ 1 -}}\u3000b", "a\r\nb", "{%raw%}x{%endraw%}",
+    "a{#}internal note#}b", "{#}x#}y", "{##}y", "a {#-}x#} b", "a {#+}x#} b", "a {#-#} b",
+    "a {#--#} b", "a {#+-#} b", "a {# x -#} b", "{#}{{ x }}#}", "{#}", "{#-}", "{#+#",
 )
 
 LOOPS = (
