@@ -78,6 +78,20 @@ TEST(Text, CommentEndsAfterItsOpening) {
   });
 }
 
+// A float literal beyond the double range is infinity, one below it zero.
+TEST(Literals, FloatsBeyondTheDoubleRange) {
+  expect_all({
+      {"{{ 1e400 }} {{ -1e400 }} {{ 1.e400 }} {{ 1_0e400 }} {{ 0.1e310 }}", "{}",
+       output("inf -inf inf inf inf")},
+      {"{{ 17976931348623159e292 }} {{ 1e400 == 1e401 }} {{ 1e400 is float }}", "{}",
+       output("inf True True")},
+      {"{{ 1e-400 }} {{ -1e-400 }} {{ 123456e-330 }} {{ 0.0000e500 }}", "{}",
+       output("0.0 -0.0 0.0 0.0")},
+      {"{{ 1e99999999999999999999 }} {{ 1e-99999999999999999999 }}", "{}", output("inf 0.0")},
+      {"{{ 1e400 - 1e400 }} {{ [1e400]|tojson }}", "{}", output("NaN [null]")},
+  });
+}
+
 TEST(Literals, StringsAndNumbers) {
   expect_all({
       {"{{ 'a' 'b' \"c\" }}", "{}", output("abc")},
