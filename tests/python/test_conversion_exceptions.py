@@ -1,11 +1,13 @@
-"""Exceptions that the caller's own values raise while the binding converts them: interrupts,
-exits and MemoryError reach the caller as they were raised; ordinary errors become LoadError."""
+"""Exceptions that the caller's own objects raise while the binding converts or reads them:
+interrupts, exits and MemoryError reach the caller as they were raised; ordinary errors become
+the binding's own error (LoadError, or the rows of a validation error)."""
 
 import collections.abc
 
+import pydantic
 import pytest
 
-from velloquin import Composition, LoadError, Prompt
+from velloquin import Composition, LoadError, Prompt, PromptValidationError
 
 DEFINITION = {
     "name": "t",
@@ -152,3 +154,84 @@ def test_construction_lets_them_through_from_the_model_and_the_validators(step, 
 def test_construction_keeps_its_own_errors_for_ordinary_ones(step, error, text):
     with pytest.raises(error, match=text):
         CONSTRUCTION[step](ValueError("ordinary"))
+
+
+class RaisingPart:
+    def __init__(self, exception):
+        self.exception = exception
+
+    def __str__(self):
+        raise self.exception
+
+    def __iter__(self):
+        raise self.exception
+
+
+class RaisingItem(dict):
+    def __getitem__(self, key):
+        raise self.exception
+
+
+def raising_item(exception):
+    item = RaisingItem()
+    item.exception = exception
+    return item
+
+
+# Where the rows of a Pydantic validation error are read: errors() itself, an item, a location
+# and a location part.
+ROW_READING = {
+    "errors()": lambda exception: exception,
+    "item lookup": lambda exception: [raising_item(exception)],
+    "location": lambda exception: [{"loc": RaisingPart(exception), "msg": "m"}],
+    "location part": lambda exception: [{"loc": ("a", RaisingPart(exception)), "msg": "m"}],
+}
+
+
+def rejecting(errors):
+    class Error(pydantic.ValidationError):
+        def errors(self):
+            if isinstance(errors, BaseException):
+                raise errors
+            return errors
+
+    error = Error.from_exception_data("Model", [])
+
+    class Model:
+        def model_dump(self, *, mode):
+            return {}
+
+        @classmethod
+        def model_validate(cls, payload):
+            raise error
+
+    return Model()
+
+
+@pytest.mark.parametrize("entry", ["render", "composition"])
+@pytest.mark.parametrize("where", ROW_READING)
+@pytest.mark.parametrize("kind", PASSING)
+def test_reading_a_validation_error_lets_them_through(entry, where, kind):
+    raised = kind("raised while the rows are read")
+    model = rejecting(ROW_READING[where](raised))
+    with pytest.raises(kind) as caught:
+        if entry == "render":
+            Prompt(DEFINITION).render(model)
+        else:
+            Composition().append(Prompt(DEFINITION), model)
+    assert caught.value is raised
+
+
+@pytest.mark.parametrize(
+    "where, rows",
+    [
+        ("errors()", [("", "input validation failed (error detail withheld)")]),
+        ("item lookup", [("", "validation error")]),
+        ("location", [("", "m")]),
+        ("location part", [("a.", "m")]),
+    ],
+)
+def test_reading_a_validation_error_drops_ordinary_errors(where, rows):
+    with pytest.raises(PromptValidationError) as caught:
+        Prompt(DEFINITION).render(rejecting(ROW_READING[where](ValueError("ordinary"))))
+    assert [(row.field, row.message) for row in caught.value.errors] == rows
