@@ -111,6 +111,14 @@ def raising_dump(exception):
     return Shape()
 
 
+def raising_lookup(exception):
+    class Shape:
+        def __getattr__(self, name):
+            raise exception
+
+    return Shape()
+
+
 def raising_fields(exception):
     class Fields:
         def __contains__(self, name):
@@ -126,6 +134,7 @@ REQUIRED = {**DEFINITION, "variables": {"x": {**DEFINITION["variables"]["x"],
                                               "validation_required": True}}}
 
 CONSTRUCTION = {
+    "model_dump_json lookup": lambda exception: Prompt(raising_lookup(exception)),
     "model_dump_json": lambda exception: Prompt(raising_dump(exception)),
     "validators' model_fields": lambda exception: Prompt(
         REQUIRED, validators=raising_fields(exception)),
@@ -146,6 +155,7 @@ def test_construction_lets_them_through_from_the_model_and_the_validators(step, 
 @pytest.mark.parametrize(
     "step, error, text",
     [
+        ("model_dump_json lookup", LoadError, "ValueError: ordinary"),
         ("model_dump_json", LoadError, "could not serialize the prompt definition"),
         ("validators' model_fields", Exception, "validation_required = true"),
         ("derive's validators", Exception, "validation_required = true"),
