@@ -1,9 +1,15 @@
 #include "definition/toml/toml_document.h"
 
+#include <optional>
+#include <string_view>
+
 #include "definition/toml/toml_nesting.h"
 
 namespace velloquin::core {
 namespace {
+
+constexpr std::string_view kHexFloatMessage =
+    "Error while parsing floating-point: hexadecimal floating-point values are not supported";
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -33,6 +39,34 @@ Failure translate(const toml::parse_error& error, const TomlSourceText& source) 
   return {{std::string(description), at}};
 }
 
+// toml++'s unreleased mode also reads hexadecimal floats ("0x1.8p1"), which TOML 1.1 did not
+// adopt: the span of the first float written that way, in document order. A big integer's
+// stand-in is a float too, but the text under it is the integer's.
+std::optional<TomlSpan> find_hex_float(const toml::node& node, const TomlSourceText& source,
+                                       const TomlBigIntegers& big_integers) {
+  if (const toml::table* table = node.as_table()) {
+    for (const auto& [key, value] : *table) {
+      if (auto found = find_hex_float(value, source, big_integers)) return found;
+    }
+    return std::nullopt;
+  }
+  if (const toml::array* array = node.as_array()) {
+    for (const toml::node& item : *array) {
+      if (auto found = find_hex_float(item, source, big_integers)) return found;
+    }
+    return std::nullopt;
+  }
+  if (!node.is_floating_point()) return std::nullopt;
+  const TomlSpan span = toml_region_span(node.source(), source);
+  if (big_integers.contains(span.start)) return std::nullopt;
+  std::string_view literal = source.text().substr(span.start, span.end - span.start);
+  if (!literal.empty() && (literal.front() == '+' || literal.front() == '-'))
+    literal.remove_prefix(1);
+  if (literal.size() < 2 || literal[0] != '0' || (literal[1] != 'x' && literal[1] != 'X'))
+    return std::nullopt;
+  return span;
+}
+
 }  // namespace
 
 TomlSpan toml_region_span(const toml::source_region& region, const TomlSourceText& source) {
@@ -56,7 +90,12 @@ Result<TomlDocument, TomlError> parse_toml_document(std::string_view text,
   std::string patched;  // the text with stand-ins, made on the first big integer
   for (;;) {
     toml::parse_result parsed = toml::parse(patched.empty() ? text : std::string_view(patched));
-    if (parsed) return TomlDocument{std::move(parsed).table(), std::move(big_integers)};
+    if (parsed) {
+      toml::table root = std::move(parsed).table();
+      if (auto hex_float = find_hex_float(root, source, big_integers))
+        return err(TomlError{std::string(kHexFloatMessage), *hex_float});
+      return TomlDocument{std::move(root), std::move(big_integers)};
+    }
     Failure failure = translate(parsed.error(), source);
     if (!failure.integer_overflow || big_integers.size() == kTomlBigIntegerLimit)
       return err(std::move(failure.error));

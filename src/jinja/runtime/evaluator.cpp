@@ -1,7 +1,10 @@
 #include "jinja/runtime/evaluator.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/try.h"
 #include "jinja/builtins/builtin_support.h"
@@ -864,6 +867,38 @@ void Evaluator::recycle(Args& args) {
   spare_arguments_.push_back(std::move(args.positional));
 }
 
+namespace {
+
+// A keyword given again, by name or spread from a map, replaces the earlier value in its place,
+// as a later key does in a map literal. Linear in the number of keywords.
+void merge_repeated_keywords(std::vector<std::pair<std::string, Value>>& kwargs) {
+  if (kwargs.size() < 2) return;
+  constexpr std::size_t kScanned = 8;  // up to this many, a scan beats building an index
+  std::unordered_map<std::string_view, std::size_t> placed;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < kwargs.size(); ++i) {
+    std::size_t earlier = kept;
+    if (kwargs.size() <= kScanned) {
+      for (std::size_t j = 0; j < kept; ++j) {
+        if (kwargs[j].first == kwargs[i].first) earlier = j;
+      }
+    } else if (auto found = placed.find(kwargs[i].first); found != placed.end()) {
+      earlier = found->second;
+    }
+    if (earlier != kept) {
+      kwargs[earlier].second = std::move(kwargs[i].second);
+      continue;
+    }
+    if (i != kept) kwargs[kept] = std::move(kwargs[i]);
+    // Placed entries never move again, so the view of the name stays valid.
+    if (kwargs.size() > kScanned) placed.emplace(kwargs[kept].first, kept);
+    ++kept;
+  }
+  kwargs.erase(kwargs.begin() + static_cast<std::ptrdiff_t>(kept), kwargs.end());
+}
+
+}  // namespace
+
 Result<void, Error> Evaluator::eval_args(const std::vector<Arg>& args, Args& out) {
   out.positional.reserve(out.positional.size() + args.size());
   for (const auto& arg : args) {
@@ -899,20 +934,15 @@ Result<void, Error> Evaluator::eval_args(const std::vector<Arg>& args, Args& out
                       arg.value->line));
         }
         for (const auto& [k, value] : m->entries()) {
-          std::string key = k.is_string() ? std::string(k.str()) : k.to_display_string();
-          auto existing = std::find_if(out.kwargs.begin(), out.kwargs.end(),
-                                       [&](const auto& kw) { return kw.first == key; });
-          if (existing != out.kwargs.end()) {
-            existing->second = value;
-          } else {
-            out.kwargs.emplace_back(std::move(key), value);
-          }
+          out.kwargs.emplace_back(k.is_string() ? std::string(k.str()) : k.to_display_string(),
+                                  value);
         }
         out.has_kwargs = true;
         break;
       }
     }
   }
+  merge_repeated_keywords(out.kwargs);
   return {};
 }
 

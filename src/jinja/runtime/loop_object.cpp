@@ -61,11 +61,13 @@ ValueResult LoopObject::call(State& state, const Args& args) const {
 
 ValueResult LoopObject::call_method(State& state, std::string_view name, const Args& args) const {
   if (name == "cycle") {
-    if (args.has_kwargs) return err(Error(ErrorKind::TooManyArguments));
-    if (args.positional.empty()) {
+    // Keyword arguments are one more value to cycle through: the map of them, last.
+    const std::size_t count = args.positional.size() + (args.has_kwargs ? 1 : 0);
+    if (count == 0) {
       return err(invalid_operation("cycle needs at least one value to cycle through"));
     }
-    return args.positional[index0_ % args.positional.size()];
+    const std::size_t at = index0_ % count;
+    return at < args.positional.size() ? args.positional[at] : args.kwargs_map();
   }
   if (name == "changed") {
     std::vector<Value> current = args.positional;

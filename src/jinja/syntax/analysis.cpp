@@ -1,16 +1,24 @@
 #include "jinja/syntax/analysis.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velloquin::jinja {
 
 namespace {
 
+// Each scope keeps the distinct names it binds, and a count per name says in how many open
+// scopes it is bound, so a read is one look-up and leaving a scope costs what it bound: the
+// walk stays linear in the template's size however many assignments or scopes it has.
 class Walker {
  public:
-  Walker() { scopes_.push_back({"self"}); }
+  Walker() {
+    push();
+    assign("self");
+  }
 
   std::set<std::string> take() { return std::move(found_); }
 
@@ -20,15 +28,18 @@ class Walker {
 
  private:
   void push() { scopes_.emplace_back(); }
-  void pop() { scopes_.pop_back(); }
-  void assign(std::string_view name) { scopes_.back().push_back(name); }
-
-  bool assigned(std::string_view name) const {
-    for (const auto& scope : scopes_) {
-      if (std::find(scope.begin(), scope.end(), name) != scope.end()) return true;
+  void pop() {
+    for (const std::string_view name : scopes_.back()) {
+      const auto binding = bindings_.find(name);
+      if (--binding->second == 0) bindings_.erase(binding);
     }
-    return false;
+    scopes_.pop_back();
   }
+  void assign(std::string_view name) {
+    if (scopes_.back().insert(name).second) ++bindings_[name];
+  }
+
+  bool assigned(std::string_view name) const { return bindings_.contains(name); }
 
   void read(std::string_view name) {
     if (!assigned(name)) found_.emplace(name);
@@ -216,7 +227,8 @@ class Walker {
     }
   }
 
-  std::vector<std::vector<std::string_view>> scopes_;
+  std::vector<std::unordered_set<std::string_view>> scopes_;
+  std::unordered_map<std::string_view, std::size_t> bindings_;
   std::set<std::string> found_;
 };
 

@@ -1,7 +1,9 @@
 #include "jinja/syntax/lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "base/utf8.h"
@@ -195,6 +197,28 @@ bool parse_u128(std::string_view digits, unsigned radix, unsigned __int128& out)
   return true;
 }
 
+// The power of ten of a decimal float literal's leading digit ("120.5" is 2, "0.07e3" is 1),
+// saturated far beyond the double range; zero when every digit is zero.
+long long decimal_exponent(std::string_view literal) {
+  constexpr long long kFar = 1'000'000;
+  const std::size_t e = literal.find_first_of("eE");
+  const std::string_view mantissa = literal.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::size_t i = e + 1;
+    const bool negative = i < literal.size() && literal[i] == '-';
+    if (i < literal.size() && (literal[i] == '-' || literal[i] == '+')) ++i;
+    for (; i < literal.size(); ++i) exponent = std::min(kFar, exponent * 10 + (literal[i] - '0'));
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return 0;
+  const long long position = first < point ? static_cast<long long>(point - first) - 1
+                                           : -static_cast<long long>(first - point);
+  return exponent + position;
+}
+
 // A `{%` tag consisting only of WORD with optional markers and white space: its length
 // (counted from just after `{%`) and whether it ends with a trimming `-`.
 bool match_basic_tag(std::string_view s, std::string_view word, std::size_t& length, bool& trim) {
@@ -302,11 +326,16 @@ Result<bool, Error> Lexer::lex_template(Token& token) {
     return true;
   }
   if (opener == "{#") {
-    const std::size_t end = rest_.find("#}", 1);
+    // The end is searched after the opening and its marker: in "{#}" and "{#-}" the "#}" is
+    // part of the opening, not an empty comment.
+    const std::size_t open = rest_.size() > 2 && (rest_[2] == '-' || rest_[2] == '+') ? 3 : 2;
+    const std::size_t end = rest_.find("#}", open);
     if (end == std::string_view::npos) {
       return err(error(ErrorKind::SyntaxError, "unexpected end of comment"));
     }
-    if (rest_[end - 1] == '-') trim_leading_ = true;
+    // Only a marker inside the comment trims what follows: the opening's own "-" in "{#-#}"
+    // trims what comes before.
+    if (end > open && rest_[end - 1] == '-') trim_leading_ = true;
     advance(end + 2);
     return false;
   }
@@ -536,8 +565,14 @@ Result<bool, Error> Lexer::lex_number(Token& token) {
   if (state != State::Integer) {
     double value = 0;
     const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-    if (r.ec != std::errc() || r.ptr != literal.data() + literal.size()) {
+    if (r.ptr != literal.data() + literal.size() ||
+        (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)) {
       return err(error(ErrorKind::SyntaxError, "invalid float"));
+    }
+    // A literal beyond the double range is infinity, one below it zero, as a float
+    // computation's result would be.
+    if (r.ec == std::errc::result_out_of_range) {
+      value = decimal_exponent(literal) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     token.kind = TokenKind::Float;
     token.f64 = value;

@@ -12,7 +12,7 @@ Result<CompositionEntry, PendingError> make_entry(PyObject* prompt, PyObject* va
                                                   std::optional<std::string> variant) {
   VQ_TRY(auto validated, validate_in_python(vars, nullptr));
   auto value = to_kernel_value(validated.get());
-  if (!value) return err(consumer_error_to_pyerr(std::move(value).error()));
+  if (!value) return err(std::move(value).error().into_exception());
   return CompositionEntry{std::move(variant), std::move(value).value(), OwnedRef::borrow(prompt)};
 }
 

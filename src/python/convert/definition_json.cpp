@@ -7,6 +7,7 @@
 #include "base/try.h"
 #include "python/convert/marshal.h"
 #include "python/errors/error_text.h"
+#include "python/errors/passing_exception.h"
 #include "python/support/py_ref.h"
 
 namespace velloquin::python {
@@ -16,16 +17,20 @@ constexpr const char* kDumpMethod = "model_dump_json";
 // The caller's exception may echo the definition's values, so none of it is kept.
 constexpr const char* kDumpFailed = "could not serialize the prompt definition";
 
-ConsumerError load_error(std::string message) {
+ConversionError load_error(std::string message) {
   return ConsumerError(ConsumerError::Load{std::move(message)});
 }
 
-ConsumerError load_error_from_current() {
-  return load_error(take_exception_text());
+// The current exception's text as the load error, or the exception itself when it passes
+// through.
+ConversionError load_error_from_current() {
+  PendingError current = PendingError::take_current();
+  if (passes_through(current.exception())) return current;
+  return load_error(exception_text(current.exception()));
 }
 
 // Whether `shape` has the attribute, by the hasattr rule: only an AttributeError means no.
-Result<bool, ConsumerError> has_dump_method(PyObject* shape) {
+Result<bool, ConversionError> has_dump_method(PyObject* shape) {
   OwnedRef attribute = OwnedRef::steal(PyObject_GetAttrString(shape, kDumpMethod));
   if (attribute) return true;
   if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return err(load_error_from_current());
@@ -35,7 +40,7 @@ Result<bool, ConsumerError> has_dump_method(PyObject* shape) {
 
 // The text of model_dump_json(exclude_none=True), or nullopt when the attribute is not
 // callable (the shape is then plain data).
-Result<std::optional<std::string>, ConsumerError> dump_model(PyObject* shape) {
+Result<std::optional<std::string>, ConversionError> dump_model(PyObject* shape) {
   OwnedRef method = OwnedRef::steal(PyObject_GetAttrString(shape, kDumpMethod));
   if (!method) return err(load_error_from_current());
   if (!PyCallable_Check(method.get())) return std::optional<std::string>();
@@ -46,7 +51,7 @@ Result<std::optional<std::string>, ConsumerError> dump_model(PyObject* shape) {
   }
   OwnedRef dumped = OwnedRef::steal(PyObject_Call(method.get(), no_args.get(), kwargs.get()));
   if (!dumped) {
-    PyErr_Clear();
+    if (auto raised = take_if_passing()) return err(ConversionError(std::move(*raised)));
     return err(load_error(kDumpFailed));
   }
   if (!PyUnicode_Check(dumped.get())) {
@@ -59,16 +64,16 @@ Result<std::optional<std::string>, ConsumerError> dump_model(PyObject* shape) {
   return std::optional<std::string>(std::string(data, static_cast<std::size_t>(size)));
 }
 
-Result<std::string, ConsumerError> plain_data_to_json(PyObject* shape) {
+Result<std::string, ConversionError> plain_data_to_json(PyObject* shape) {
   auto converted = to_json(shape);
-  if (!converted) return err(load_error(std::move(converted).error().text));
+  if (!converted) return err(conversion_failure(std::move(converted).error(), ""));
   // Texts came from Python str objects, so they are valid UTF-8 and the dump cannot fail.
   return converted->dump();
 }
 
 }  // namespace
 
-Result<std::string, ConsumerError> definition_to_json(PyObject* shape) {
+Result<std::string, ConversionError> definition_to_json(PyObject* shape) {
   VQ_TRY(auto has_method, has_dump_method(shape));
   if (has_method) {
     VQ_TRY(auto dumped, dump_model(shape));

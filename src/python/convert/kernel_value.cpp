@@ -7,12 +7,9 @@
 
 namespace velloquin::python {
 
-Result<KernelValue, ConsumerError> to_kernel_value(PyObject* object) {
+Result<KernelValue, ConversionError> to_kernel_value(PyObject* object) {
   auto converted = to_json(object);
-  if (!converted) {
-    return err(ConsumerError(ConsumerError::Load{"could not marshal Python value: " +
-                                                 std::move(converted).error().text}));
-  }
+  if (!converted) return err(conversion_failure(std::move(converted).error(), kMarshalPrefix));
   return std::move(converted).value();
 }
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "library/error.h"
+#include "python/convert/conversion_error.h"
 
 namespace velloquin::python {
 
@@ -16,7 +16,8 @@ using KernelValue = nlohmann::json;
 
 // Python data (the JSON-mode dump of a validated model) to the kernel's value. A value that
 // cannot be converted is ConsumerError::Load "could not marshal Python value: {}" with the
-// conversion's own text. Leaves no Python error set.
-Result<KernelValue, ConsumerError> to_kernel_value(PyObject* object);
+// conversion's own text; an exception that passes through is kept whole instead. Leaves no
+// Python error set.
+Result<KernelValue, ConversionError> to_kernel_value(PyObject* object);
 
 }  // namespace velloquin::python

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "python/convert/marshal_walk.h"
+#include "python/errors/passing_exception.h"
 #include "python/support/once_cell.h"
 
 namespace velloquin::python {
@@ -33,9 +34,13 @@ PyObject* mapping_abc() {
   return mapping_abc_cell.get([] { return abc_attribute("Mapping"); });
 }
 
-bool is_instance_of_abc(PyObject* object, PyObject* abc) {
+Result<bool, WalkError> is_instance_of_abc(PyObject* object, PyObject* abc) {
   const int result = abc == nullptr ? -1 : PyObject_IsInstance(object, abc);
   if (result < 0) {
+    OwnedRef exception = OwnedRef::steal(PyErr_GetRaisedException());
+    if (exception && passes_through(exception.get()))
+      return err(WalkError{{}, std::move(exception)});
+    PyErr_SetRaisedException(exception.release());
     PyErr_WriteUnraisable(object);
     return false;
   }
@@ -49,8 +54,9 @@ WalkError from_python_exception() {
 }
 
 MarshalError to_marshal_error(WalkError error) {
-  if (error.exception) return MarshalError{exception_text(error.exception.get())};
-  return MarshalError{std::move(error.text)};
+  if (!error.exception) return MarshalError{std::move(error.text), {}};
+  if (passes_through(error.exception.get())) return MarshalError{{}, std::move(error.exception)};
+  return MarshalError{exception_text(error.exception.get()), {}};
 }
 
 // Integers that still fit 128 bits are "out of range" for JSON; wider ones fail as the 128-bit

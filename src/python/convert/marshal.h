@@ -16,7 +16,8 @@ namespace velloquin::python {
 // JSON has no such numbers), str, list, tuple, set and other sequences to arrays, dict and
 // other mappings to objects whose keys must be str. Objects keep their keys in ascending byte
 // order whatever the dict's own order. Nothing is raised: a Python exception met on the way
-// is cleared and becomes the error's text.
+// is cleared and becomes the error's text, or is kept whole in the error when it passes
+// through (interrupts, exits, MemoryError).
 Result<nlohmann::json, MarshalError> to_json(PyObject* object);
 
 // A JSON value to Python data: null to None, booleans to bool, integers to int, other numbers

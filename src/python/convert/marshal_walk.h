@@ -38,10 +38,6 @@ namespace velloquin::python::marshal_detail {
 PyObject* sequence_abc();
 PyObject* mapping_abc();
 
-// isinstance(object, abc), where a failing test counts as false (and is reported as
-// unraisable, since the conversion itself has not failed).
-bool is_instance_of_abc(PyObject* object, PyObject* abc);
-
 // A failure met during the walk. A Python exception is kept as an object and only turned into
 // text once the walk has unwound: its str() may need stack depth that a deep walk has used up.
 struct WalkError {
@@ -49,10 +45,15 @@ struct WalkError {
   OwnedRef exception;
 };
 
+// isinstance(object, abc), where a failing test counts as false (and is reported as
+// unraisable, since the conversion itself has not failed), unless its exception passes through.
+Result<bool, WalkError> is_instance_of_abc(PyObject* object, PyObject* abc);
+
 // The failure for the Python exception currently set, which it clears.
 WalkError from_python_exception();
 
-// The conversion's failure as its callers see it.
+// The conversion's failure as its callers see it: an exception that passes through is kept
+// whole, any other becomes text.
 MarshalError to_marshal_error(WalkError error);
 
 // The failure for an int outside both 64-bit ranges (`positive`: above them, else below).
@@ -322,8 +323,10 @@ WalkResult<Builder> walk(Builder& builder, PyObject* object) {
     return builder.real(value);
   }
   if (PyAnySet_Check(object)) return walk_iterable(builder, object);
-  if (is_instance_of_abc(object, sequence_abc())) return walk_sequence(builder, object);
-  if (is_instance_of_abc(object, mapping_abc())) return walk_mapping(builder, object);
+  VQ_TRY(const bool sequence, is_instance_of_abc(object, sequence_abc()));
+  if (sequence) return walk_sequence(builder, object);
+  VQ_TRY(const bool mapping, is_instance_of_abc(object, mapping_abc()));
+  if (mapping) return walk_mapping(builder, object);
   return err(WalkError{"unsupported type " + type_qualname(object), {}});
 }
 

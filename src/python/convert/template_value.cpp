@@ -121,13 +121,12 @@ struct TemplateValueBuilder {
 
 }  // namespace
 
-Result<jinja::Value, ConsumerError> to_template_value(PyObject* object) {
+Result<jinja::Value, ConversionError> to_template_value(PyObject* object) {
   TemplateValueBuilder builder;
   auto converted = marshal_detail::walk(builder, object);
   if (!converted) {
-    return err(ConsumerError(
-        ConsumerError::Load{"could not marshal Python value: " +
-                            marshal_detail::to_marshal_error(std::move(converted).error()).text}));
+    return err(conversion_failure(marshal_detail::to_marshal_error(std::move(converted).error()),
+                                  kMarshalPrefix));
   }
   return std::move(converted).value().seal();
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "python/convert/conversion_error.h"
 #include "python/convert/marshal.h"
 #include "python/convert/overlay_reader.h"
 #include "python/errors/error_reporting.h"
@@ -33,12 +34,12 @@ std::optional<MergeStrategy> strategy_argument(PyObject* value) {
   return *member == MergeStrategyValue::Merge ? MergeStrategy::Merge : MergeStrategy::Replace;
 }
 
-Result<PromptOverlay, ConsumerError> overlay_argument(PyObject* value) {
+Result<PromptOverlay, ConversionError> overlay_argument(PyObject* value) {
   auto converted = to_json(value);
-  if (!converted) {
-    return err(ConsumerError(ConsumerError::Load{std::move(converted).error().text}));
-  }
-  return read_overlay(std::move(converted).value());
+  if (!converted) return err(conversion_failure(std::move(converted).error(), ""));
+  auto overlay = read_overlay(std::move(converted).value());
+  if (!overlay) return err(ConversionError(std::move(overlay).error()));
+  return std::move(overlay).value();
 }
 
 PyObject* derive(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -47,7 +48,7 @@ PyObject* derive(PyObject* self, PyObject* args, PyObject* kwargs) {
   const std::optional<MergeStrategy> strategy = strategy_argument(bound[2]);
   if (!strategy) return nullptr;
   auto overlay = overlay_argument(bound[0]);
-  if (!overlay) return consumer_error_to_pyerr(std::move(overlay).error()).raise();
+  if (!overlay) return std::move(overlay).error().into_exception().raise();
 
   const PromptState& state = prompt_state_of(self);
   auto derived = state.inner.derive_with(std::move(overlay).value(), *strategy);

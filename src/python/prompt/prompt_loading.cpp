@@ -43,7 +43,7 @@ PyObject* construct(PyObject* args, PyObject* kwargs) {
   if (!bind_arguments("Prompt", kShapeParameters, args, kwargs, bound)) return nullptr;
   OwnedRef validators = validators_argument(bound[1]);
   auto text = definition_to_json(bound[0]);
-  if (!text) return consumer_error_to_pyerr(std::move(text).error()).raise();
+  if (!text) return std::move(text).error().into_exception().raise();
   return finish(velloquin::Prompt::from_json(*text), std::move(validators));
 }
 

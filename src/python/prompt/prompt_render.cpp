@@ -100,7 +100,7 @@ PyObject* render(PyObject* self, PyObject* args, PyObject* kwargs) {
   auto validated = validated_values(arguments, validators.get());
   if (!validated) return std::move(validated).error().raise();
   auto value = to_template_value(validated->get());
-  if (!value) return consumer_error_to_pyerr(std::move(value).error()).raise();
+  if (!value) return std::move(value).error().into_exception().raise();
 
   // Other threads run meanwhile; the prompt, its compiled arms and the arguments stay alive and
   // unchanged, held by this call.

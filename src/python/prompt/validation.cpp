@@ -8,6 +8,7 @@
 #include "base/try.h"
 #include "library/error.h"
 #include "python/errors/error_reporting.h"
+#include "python/errors/passing_exception.h"
 #include "python/support/once_cell.h"
 
 namespace velloquin::python {
@@ -48,6 +49,12 @@ std::string lossy_utf8_of(PyObject* text) {
   return utf8_of(decoded.get()).value_or(std::string());
 }
 
+// The UTF-8 of a str, lossily when it has none.
+std::string text_of_str(PyObject* text) {
+  if (std::optional<std::string> utf8 = utf8_of(text)) return *utf8;
+  return lossy_utf8_of(text);
+}
+
 // pydantic.ValidationError, imported anew for every failed validation; nullptr (error cleared)
 // when Pydantic cannot be imported or has no such class.
 OwnedRef pydantic_validation_error() {
@@ -71,80 +78,97 @@ bool is_validation_error(PyObject* exception, PyObject* validation_error) {
   return result == 1;
 }
 
-// item[key], or an empty reference (error cleared) when the lookup fails.
-OwnedRef lookup(PyObject* item, const char* key) {
-  OwnedRef result = OwnedRef::steal(PyMapping_GetItemString(item, key));
-  if (!result) PyErr_Clear();
-  return result;
-}
-
-// A location's parts joined by "." (a str location is iterated character by character). A
-// part whose retrieval raises is skipped; a second failure in a row ends the location, since
-// an iterator that keeps raising would otherwise never end.
-std::string join_location(PyObject* iterator) {
-  std::string field;
-  bool first = true;
-  bool failed_last = false;
-  for (;;) {
-    OwnedRef part = OwnedRef::steal(PyIter_Next(iterator));
-    if (!part) {
-      if (!PyErr_Occurred()) break;
-      PyErr_Clear();
-      if (failed_last) break;
-      failed_last = true;
-      continue;
+// Reads a validation error's rows. What cannot be read is skipped or replaced and its ordinary
+// error dropped; the first exception that passes through (an interrupt, an exit, MemoryError)
+// is kept instead, ends the reading, and becomes the failure in place of the rows.
+class RowReader {
+ public:
+  // One row per item of error.errors(), reading only each item's location and message, never
+  // its input; nullopt when errors() cannot be called or iterated, or an exception passes.
+  std::optional<std::vector<FieldError>> rows_of(PyObject* error) {
+    OwnedRef items = OwnedRef::steal(PyObject_CallMethod(error, "errors", nullptr));
+    if (!items) return dropped();
+    OwnedRef iterator = OwnedRef::steal(PyObject_GetIter(items.get()));
+    if (!iterator) return dropped();
+    std::vector<FieldError> rows;
+    while (OwnedRef item = OwnedRef::steal(PyIter_Next(iterator.get()))) {
+      rows.push_back(
+          {field_of(item.get()), std::string(error::code::kValidation), message_of(item.get())});
+      if (passing) return std::nullopt;
     }
-    failed_last = false;
-    if (!first) field += '.';
-    first = false;
-    field += part_to_string(part.get());
+    if (PyErr_Occurred()) return dropped();
+    return rows;
   }
-  return field;
-}
 
-std::string field_of(PyObject* item) {
-  OwnedRef location = lookup(item, "loc");
-  if (!location) return {};
-  OwnedRef iterator = OwnedRef::steal(PyObject_GetIter(location.get()));
-  if (!iterator) {
-    PyErr_Clear();
-    return part_to_string(location.get());
-  }
-  return join_location(iterator.get());
-}
+  std::optional<PendingError> passing;
 
-std::string message_of(PyObject* item) {
-  OwnedRef message = lookup(item, "msg");
-  if (message && PyUnicode_Check(message.get())) {
-    if (std::optional<std::string> text = utf8_of(message.get())) return *text;
-  }
-  return kFallbackMessage;
-}
-
-// One row per item of error.errors(), reading only each item's location and message, never its
-// input; nullopt (error cleared) when errors() cannot be called or iterated.
-std::optional<std::vector<FieldError>> rows_of(PyObject* error) {
-  OwnedRef items = OwnedRef::steal(PyObject_CallMethod(error, "errors", nullptr));
-  if (!items) {
-    PyErr_Clear();
+ private:
+  // Takes the current error: dropped when ordinary, kept when it passes through.
+  std::nullopt_t dropped() {
+    if (auto raised = take_if_passing(); raised && !passing) passing = std::move(raised);
     return std::nullopt;
   }
-  OwnedRef iterator = OwnedRef::steal(PyObject_GetIter(items.get()));
-  if (!iterator) {
-    PyErr_Clear();
-    return std::nullopt;
+
+  // item[key], or an empty reference when the lookup fails.
+  OwnedRef lookup(PyObject* item, const char* key) {
+    OwnedRef result = OwnedRef::steal(PyMapping_GetItemString(item, key));
+    if (!result) dropped();
+    return result;
   }
-  std::vector<FieldError> rows;
-  while (OwnedRef item = OwnedRef::steal(PyIter_Next(iterator.get()))) {
-    rows.push_back(
-        {field_of(item.get()), std::string(error::code::kValidation), message_of(item.get())});
+
+  // str(part) as part_to_string gives it, but an exception that passes through is kept.
+  std::string part_text(PyObject* part) {
+    OwnedRef text = OwnedRef::steal(PyObject_Str(part));
+    if (!text) {
+      dropped();
+      return {};
+    }
+    return text_of_str(text.get());
   }
-  if (PyErr_Occurred()) {
-    PyErr_Clear();
-    return std::nullopt;
+
+  // A location's parts joined by "." (a str location is iterated character by character). A
+  // part whose retrieval raises is skipped; a second failure in a row ends the location, since
+  // an iterator that keeps raising would otherwise never end.
+  std::string join_location(PyObject* iterator) {
+    std::string field;
+    bool first = true;
+    bool failed_last = false;
+    while (!passing) {
+      OwnedRef part = OwnedRef::steal(PyIter_Next(iterator));
+      if (!part) {
+        if (!PyErr_Occurred()) break;
+        dropped();
+        if (failed_last) break;
+        failed_last = true;
+        continue;
+      }
+      failed_last = false;
+      if (!first) field += '.';
+      first = false;
+      field += part_text(part.get());
+    }
+    return field;
   }
-  return rows;
-}
+
+  std::string field_of(PyObject* item) {
+    OwnedRef location = lookup(item, "loc");
+    if (!location) return {};
+    OwnedRef iterator = OwnedRef::steal(PyObject_GetIter(location.get()));
+    if (!iterator) {
+      dropped();
+      return passing ? std::string() : part_text(location.get());
+    }
+    return join_location(iterator.get());
+  }
+
+  std::string message_of(PyObject* item) {
+    OwnedRef message = lookup(item, "msg");
+    if (message && PyUnicode_Check(message.get())) {
+      if (std::optional<std::string> text = utf8_of(message.get())) return *text;
+    }
+    return kFallbackMessage;
+  }
+};
 
 // What a failed model_validate becomes: a Pydantic validation error turns into rows, anything
 // else passes through as it was raised.
@@ -153,11 +177,11 @@ PendingError validation_failure(PendingError raised) {
   if (!validation_error || !is_validation_error(raised.exception(), validation_error.get())) {
     return raised;
   }
-  std::vector<FieldError> rows =
-      rows_of(raised.exception())
-          .value_or(std::vector<FieldError>{
-              {"", std::string(error::code::kValidation), kWithheldMessage}});
-  return consumer_error_to_pyerr(ConsumerError::Validation{std::move(rows)});
+  RowReader reader;
+  std::optional<std::vector<FieldError>> rows = reader.rows_of(raised.exception());
+  if (reader.passing) return std::move(*reader.passing);
+  return consumer_error_to_pyerr(ConsumerError::Validation{rows.value_or(
+      std::vector<FieldError>{{"", std::string(error::code::kValidation), kWithheldMessage}})});
 }
 
 // The names every render calls by, made once: a render must not build and intern them anew.
@@ -218,8 +242,7 @@ std::string part_to_string(PyObject* object) {
     PyErr_Clear();
     return {};
   }
-  if (std::optional<std::string> utf8 = utf8_of(text.get())) return *utf8;
-  return lossy_utf8_of(text.get());
+  return text_of_str(text.get());
 }
 
 }  // namespace velloquin::python

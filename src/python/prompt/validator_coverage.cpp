@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/try.h"
 #include "library/error.h"
 #include "python/errors/error_reporting.h"
+#include "python/errors/passing_exception.h"
 #include "python/support/py_ref.h"
 #include "python/support/py_text.h"
 
@@ -26,11 +28,13 @@ std::vector<std::string> required_names(const core::PromptDefinition& definition
   return names;
 }
 
-// `name in model_fields`; an error raised by the test counts as not declared.
-bool declares(PyObject* model_fields, const std::string& name) {
+// `name in model_fields`; an ordinary error raised by the test counts as not declared.
+Result<bool, PendingError> declares(PyObject* model_fields, const std::string& name) {
   OwnedRef key = text_object(name);
   const int found = key ? PySequence_Contains(model_fields, key.get()) : -1;
-  if (found < 0) PyErr_Clear();
+  if (found < 0) {
+    if (auto raised = take_if_passing()) return err(std::move(*raised));
+  }
   return found == 1;
 }
 
@@ -47,12 +51,13 @@ Result<void, PendingError> check_validator_coverage(const core::PromptDefinition
   }
   OwnedRef model_fields = OwnedRef::steal(PyObject_GetAttrString(validators, "model_fields"));
   if (!model_fields) {
-    PyErr_Clear();
+    if (auto raised = take_if_passing()) return err(std::move(*raised));
     return err(coverage_failure(
         "", "validators must be a Pydantic model class (must have `model_fields`)"));
   }
   for (const std::string& name : names) {
-    if (!declares(model_fields.get(), name)) {
+    VQ_TRY(const bool declared, declares(model_fields.get(), name));
+    if (!declared) {
       return err(coverage_failure(
           name, "variable `" + name +
                     "` has `validation_required = true` but the supplied validators model does "

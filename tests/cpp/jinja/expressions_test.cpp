@@ -113,6 +113,26 @@ TEST(Expressions, NestedAndRepeatedCallArguments) {
   });
 }
 
+// A keyword given twice, by name or spread from a map, takes its later value, whatever the
+// callee; the order of first appearance stays. Enough keywords to take the indexed path too.
+TEST(Expressions, RepeatedKeywordsTakeTheLaterValue) {
+  expect_all({
+      {"{{ dict(a=1, a=2) }}", "{}", output("{\"a\": 2}")},
+      {"{{ dict(a=1, b=2, a=3) }}", "{}", output("{\"a\": 3, \"b\": 2}")},
+      {"{{ dict({'a': 0}, a=1, a=2) }}", "{}", output("{\"a\": 2}")},
+      {"{{ dict(**{'a': 1}, a=2) }}|{{ dict(a=2, **{'a': 1}) }}", "{}",
+       output("{\"a\": 2}|{\"a\": 1}")},
+      {"{{ dict(a=1, **{'a': 2, 'b': 3}, b=4) }}", "{}", output("{\"a\": 2, \"b\": 4}")},
+      {"{{ namespace(a=1, a=2).a }}", "{}", output("2")},
+      {"{{ [3, 1]|sort(reverse=true, reverse=false) }}", "{}", output("[1, 3]")},
+      {"{{ {'a': 1}|tojson(indent=2, indent=1) }}", "{}", output("{\n \"a\": 1\n}")},
+      {"{{ dict(k1=1, k2=2, k3=3, k4=4, k5=5, k1=6, k6=7, k7=8, k8=9, k2=10)|tojson }}", "{}",
+       output("{\"k1\":6,\"k2\":10,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":7,\"k7\":8,\"k8\":9}")},
+      {"{{ 'a b'|replace('a', 'b', count=1, count=2) }}", "{}",
+       error("too many arguments (in t:1)")},
+  });
+}
+
 // Filters are looked up when the template is compiled, yet a filter the environment adds
 // later, under a new name or a builtin's, is what the next render calls.
 TEST(Expressions, FiltersAddedAfterCompiling) {

@@ -33,6 +33,8 @@ TEST(LoopObject, Attributes) {
       {"{% for x in [1, 1, 2, 2, 1] %}{{ loop.changed(x) }} {% endfor %}", "{}",
        output("True False True False True ")},
       {"{% for x in [1, 2] %}{{ loop.changed() }} {% endfor %}", "{}", output("True False ")},
+      {"{% for x in [1, 2, 3] %}{{ loop.cycle(1, b=2, a=3, a=4) }};{% endfor %}", "{}",
+       output("1;{\"a\": 4, \"b\": 2};1;")},
       {"{% for x in [1] %}{{ loop.cycle() }}{% endfor %}", "{}",
        error("invalid operation: cycle needs at least one value to cycle through (in t:1)")},
       {"{% for x in [1] %}{{ loop.nope() }}{% endfor %}", "{}",

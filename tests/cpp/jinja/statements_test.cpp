@@ -58,6 +58,40 @@ TEST(Text, CommentsAndRawBlocks) {
   });
 }
 
+// A comment ends at the first "#}" after its opening "{#" and that opening's marker, and only
+// a marker just before that end trims what follows.
+TEST(Text, CommentEndsAfterItsOpening) {
+  expect_all({
+      {"a{#}internal note#}b", "{}", output("ab")},
+      {"{#}x#}y", "{}", output("y")},
+      {"{##}y", "{}", output("y")},
+      {"{#}{{ x }}{% if %}#}", "{}", output("")},
+      {"a {#-}x#} b", "{}", output("a b")},
+      {"a {#+}x#} b", "{}", output("a  b")},
+      {"a {#-#} b", "{}", output("a b")},
+      {"a {#--#} b", "{}", output("ab")},
+      {"a {#+-#} b", "{}", output("a b")},
+      {"a {# x -#} b", "{}", output("a b")},
+      {"{#}", "{}", error("syntax error: unexpected end of comment (in t:1)")},
+      {"{#-}", "{}", error("syntax error: unexpected end of comment (in t:1)")},
+      {"{#+#", "{}", error("syntax error: unexpected end of comment (in t:1)")},
+  });
+}
+
+// A float literal beyond the double range is infinity, one below it zero.
+TEST(Literals, FloatsBeyondTheDoubleRange) {
+  expect_all({
+      {"{{ 1e400 }} {{ -1e400 }} {{ 1.e400 }} {{ 1_0e400 }} {{ 0.1e310 }}", "{}",
+       output("inf -inf inf inf inf")},
+      {"{{ 17976931348623159e292 }} {{ 1e400 == 1e401 }} {{ 1e400 is float }}", "{}",
+       output("inf True True")},
+      {"{{ 1e-400 }} {{ -1e-400 }} {{ 123456e-330 }} {{ 0.0000e500 }}", "{}",
+       output("0.0 -0.0 0.0 0.0")},
+      {"{{ 1e99999999999999999999 }} {{ 1e-99999999999999999999 }}", "{}", output("inf 0.0")},
+      {"{{ 1e400 - 1e400 }} {{ [1e400]|tojson }}", "{}", output("NaN [null]")},
+  });
+}
+
 TEST(Literals, StringsAndNumbers) {
   expect_all({
       {"{{ 'a' 'b' \"c\" }}", "{}", output("abc")},

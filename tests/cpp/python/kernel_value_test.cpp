@@ -17,7 +17,8 @@ std::string load_message(const char* expression) {
   auto value = to_kernel_value(object.get());
   EXPECT_EQ(PyErr_Occurred(), nullptr) << expression;
   if (value) return "<converted>";
-  const auto* load = std::get_if<ConsumerError::Load>(&value.error().payload());
+  if (value.error().consumer_error() == nullptr) return "<passed through>";
+  const auto* load = std::get_if<ConsumerError::Load>(&value.error().consumer_error()->payload());
   return load != nullptr ? load->message : "<not a load error>";
 }
 

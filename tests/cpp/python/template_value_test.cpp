@@ -13,8 +13,9 @@ namespace {
 
 using testing::eval;
 
-std::string load_message(const ConsumerError& error) {
-  const auto* load = std::get_if<ConsumerError::Load>(&error.payload());
+std::string load_message(const ConversionError& error) {
+  if (error.consumer_error() == nullptr) return "<passed through>";
+  const auto* load = std::get_if<ConsumerError::Load>(&error.consumer_error()->payload());
   return load != nullptr ? load->message : "<not a load error>";
 }
 

@@ -68,6 +68,10 @@ def call_target_cases():
         "{{ dict(**{'a': 1}, b=2) }}", "{{ range(1, a=2) }}", "{{ range(a=1, 2) }}",
         "{{ dict(a=1 if true else 2) }}", "{{ range(3,) }}", "{{ super() }}", "{{ loop(1) }}",
         "{{ self }}", "{{ self is defined }}", "{{ f() }}",
+        "{{ dict(a=1, a=2) }}", "{{ dict(a=1, b=2, a=3) }}", "{{ dict({'a': 0}, a=1, a=2) }}",
+        "{{ dict(**{'a': 1}, a=2) }}", "{{ dict(a=2, **{'a': 1}) }}", "{{ namespace(a=1, a=2).a }}",
+        "{{ [3, 1]|sort(reverse=true, reverse=false) }}", "{{ 'x'|indent(width=2, width=4) }}",
+        "{{ 'a b'|replace('a', 'b', count=1, count=2) }}", "{{ [1, 2]|join(d=',', d='-') }}",
     ):
         yield case("call.misc", template, {"f": 1})
 

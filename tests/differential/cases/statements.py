@@ -9,6 +9,8 @@ WHITESPACE = (
     "a {{ 5 -}}   x", "a\n{% if true %}\nx\n{% endif %}\nb", "{{+ 1 +}}", "{# a {# b #} c #}",
     " {%- raw -%}  {{ x }}  {%- endraw -%} !", "{% raw %}{% if %}{{ {# {% endraw %}",
     "a\u00a0 {{- 1 }}", "{{ 1 -}}\u3000b", "a\r\nb", "{%raw%}x{%endraw%}",
+    "a{#}internal note#}b", "{#}x#}y", "{##}y", "a {#-}x#} b", "a {#+}x#} b", "a {#-#} b",
+    "a {#--#} b", "a {#+-#} b", "a {# x -#} b", "{#}{{ x }}#}", "{#}", "{#-}", "{#+#",
 )
 
 LOOPS = (
@@ -29,6 +31,8 @@ LOOPS = (
     "{% for x in [[1, [2]]] recursive %}[{{ loop.depth }}{% if x is iterable %}{{ loop(x) }}{% else %}{{ x }}{% endif %}]{% endfor %}",
     "{% for x in [[]] recursive %}[{{ loop(x) }}]{% else %}E{% endfor %}",
     "{% for x in [1, 2] %}{{ loop.cycle('odd', 'even') }}{% endfor %}",
+    "{% for x in [1, 2, 3] %}{{ loop.cycle(1, a=2, a=3) }};{% endfor %}",
+    "{% for x in [1, 2] %}{{ loop.cycle(a=1) }};{% endfor %}",
     "{% for x in [1, 1, 2] %}{{ loop.changed(x) }}{% endfor %}",
     "{% for x in [1, 2] %}{{ loop.changed() }}{% endfor %}",
     "{% for x in [1] %}{% for y in [1] if loop.index %}{{ y }}{% endfor %}{% endfor %}",

@@ -207,6 +207,9 @@ TEST(ApplyGuardPrepass, FollowsTheLexicalStructureOfTheTemplate) {
            "{% set a = {'k': {'j': 1}} %}{{ (s) | vq_guard_wrap }}"},
           {"{# {{' #}{{ s }}{# ' }} #}", "{# {{' #}{{ (s) | vq_guard_wrap }}{# ' }} #}"},
           {"{#- {{ s -#}{{ s }}", "{#- {{ s -#}{{ (s) | vq_guard_wrap }}"},
+          // A comment's "#}" is searched after its opening, marker included.
+          {"{#}{{ s }}#}{{ s }}", "{#}{{ s }}#}{{ (s) | vq_guard_wrap }}"},
+          {"{#-}{{ s }}#}{{ s }}", "{#-}{{ s }}#}{{ (s) | vq_guard_wrap }}"},
           // Raw blocks are literal text, markers and spacing of their tags included.
           {"{% raw %}{{ s }}{% endraw %}", "{% raw %}{{ s }}{% endraw %}"},
           {"{%raw%}{{ s }}{%endraw%}", "{%raw%}{{ s }}{%endraw%}"},

@@ -241,8 +241,8 @@ TEST(TomlReader, CountsColumnsInCharactersAndKeepsCarriageReturns) {
        report(5, 1, "zz = 1", 2, "unknown field `zz`, expected " + kDefinitionKeys)},
       {"error after multi-byte characters", "name = 'ñ'\nrole = 'user'\nbody = 'é' \nx = 1\n",
        report(4, 1, "x = 1", 1, "unknown field `x`, expected " + kDefinitionKeys)},
-      {"column counts characters", "name = 'n'\nrole = 'user'\nbody = 'b'\nvariables.ü = 1\n",
-       report(4, 15, "variables.ü = 1", 1,
+      {"column counts characters", "name = 'n'\nrole = 'user'\nbody = 'b'\nvariables.'ü' = 1\n",
+       report(4, 17, "variables.'ü' = 1", 1,
               "invalid type: integer `1`, expected struct PromptVariable")},
       {"crlf lines", "name = 'n'\r\nrole = 'user'\r\nbody = 'b'\r\nxx = 1\r\n",
        report(4, 1, "xx = 1\r", 2, "unknown field `xx`, expected " + kDefinitionKeys)},
@@ -250,10 +250,43 @@ TEST(TomlReader, CountsColumnsInCharactersAndKeepsCarriageReturns) {
 }
 
 TEST(TomlReader, ReadsKeysOfAnyScript) {
-  // Latin-1, Cyrillic, kana and Arabic presentation forms, quoted and bare, in keys and values.
+  // Latin-1, Cyrillic, kana and Arabic presentation forms, in both quotes, in keys and values.
   EXPECT_EQ(
-      outcome(kHead + "[metadata]\n\"café\" = 'é'\nключ = 'я'\n\"かな\" = \"ア\"\n\"ﻼ\" = 1\n"),
+      outcome(kHead + "[metadata]\n\"café\" = 'é'\n'ключ' = 'я'\n\"かな\" = \"ア\"\n\"ﻼ\" = 1\n"),
       R"({"body":"b","metadata":{"café":"é","ключ":"я","かな":"ア","ﻼ":1},"name":"n","role":"user"})");
+}
+
+// toml++ reads more than TOML 1.1 when its unreleased features are on: bare keys beyond ASCII
+// letters, digits, "-" and "_", and hexadecimal floats fail where they stand, while the
+// features TOML 1.1 did adopt still load.
+TEST(TomlReader, ReadsTomlOneOneAndNoMore) {
+  const std::string kRootKey =
+      "Error while parsing root table: expected keys, tables, "
+      "whitespace or comments, saw ";
+  const std::string kHexFloat =
+      "Error while parsing floating-point: hexadecimal floating-point values are not supported";
+  expect_outcomes({
+      {"non-ASCII bare key", kHead + "μ = \"x\"\n", report(4, 1, "μ = \"x\"", 1, kRootKey + "'μ'")},
+      {"non-ASCII bare key part", kHead + "metadata.ключ = 1\n",
+       report(4, 10, "metadata.ключ = 1", 1,
+              "Error while parsing key: expected bare key starting character or string delimiter, "
+              "saw 'к'")},
+      {"plus in a bare key", kHead + "a+b = 1\n",
+       report(4, 2, "a+b = 1", 1, "Error while parsing key-value pair: expected '=', saw '+'")},
+      {"plus in an inline table key", kHead + "metadata = { x+y = 1 }\n",
+       report(4, 15, "metadata = { x+y = 1 }", 1,
+              "Error while parsing key-value pair: expected '=', saw '+'")},
+      {"hexadecimal float", kHead + "a = 0x1.8p1\n", report(4, 5, "a = 0x1.8p1", 7, kHexFloat)},
+      {"signed hexadecimal float deep in metadata",
+       kHead + "[metadata]\nlist = [1.5, { f = -0X1P-2 }]\n",
+       report(5, 20, "list = [1.5, { f = -0X1P-2 }]", 7, kHexFloat)},
+      {"hexadecimal integers stay", kHead + "metadata = { h = 0xff, big = 0xffffffffffffffff }\n",
+       R"({"body":"b","metadata":{"big":18446744073709551615,"h":255},"name":"n","role":"user"})"},
+      {"TOML 1.1 features",
+       kHead + "[metadata]\nt = 07:32\ndt = 1979-05-27T07:32Z\nesc = \"\\x41\\e\"\n"
+               "inline = {\n  a = 1,\n  b = [\n    2,\n  ],\n}\n",
+       R"({"body":"b","metadata":{"dt":{"$__toml_private_datetime":"1979-05-27T07:32Z"},"esc":"A\u001b","inline":{"a":1,"b":[2]},"t":{"$__toml_private_datetime":"07:32"}},"name":"n","role":"user"})"},
+  });
 }
 
 TEST(TomlReader, SurvivesHostileInput) {

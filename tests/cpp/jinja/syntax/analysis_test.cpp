@@ -83,6 +83,26 @@ TEST(Analysis, ReadsTheReferenceWouldMiss) {
   });
 }
 
+// A name bound in a scope is seen in the scopes inside it and forgotten when the scope ends,
+// however often it was bound there and whether an outer scope binds it too.
+TEST(Analysis, ScopesBindUntilTheyEnd) {
+  expect_all({
+      {"{% for i in l %}{% set a = 1 %}{% set a = 2 %}{% endfor %}{{ a }}", {"a", "l"}},
+      {"{% set a = 1 %}{% for a in b %}{% set a = 2 %}{% endfor %}{{ a }}", {"b"}},
+      {"{% with a = 1 %}{% with a = 2 %}{% endwith %}{{ a }}{% endwith %}{{ a }}", {"a"}},
+      {"{% for a in x %}{% for b in a %}{{ loop }}{% endfor %}{{ loop }}{% endfor %}{{ loop }}",
+       {"loop", "x"}},
+      {"{% if c %}{% set t = 1 %}{{ t }}{% else %}{{ t }}{% endif %}{{ t }}", {"c", "t"}},
+      {"{% set b %}{% set inner = 1 %}{{ inner }}{% endset %}{{ inner }}{{ b }}", {"inner"}},
+      {"{% filter upper %}{% set f = 1 %}{% endfilter %}{{ f }}", {"f"}},
+      {"{% autoescape true %}{% set e = 1 %}{% endautoescape %}{{ e }}", {"e"}},
+      {"{% for i in x %}{{ late }}{% endfor %}{% set late = 1 %}{{ late }}", {"late", "x"}},
+      {"{% for i in x %}{% for j in i %}{% set deep = j %}{% endfor %}{{ deep }}{% endfor %}",
+       {"deep", "x"}},
+      {"{% set a = s %}{% set a = s %}{% set a = a %}{{ a }}", {"s"}},
+  });
+}
+
 TEST(Analysis, NestedModeReportsRootsToo) {
   Environment env;
   ASSERT_TRUE(env.add_template("kernel", "{{ a.b.c }}").ok());
