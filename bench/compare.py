@@ -131,6 +131,10 @@ def workload_w1(settings: Settings, workers: list[Worker]) -> dict[str, float]:
     # velloquin's own cold path, shown beside the peers' cold paths.
     velo_cold = Local("velloquin cold (from_yaml+render)", lambda: velloquin.Prompt.from_yaml(
         text, validators=W.ChatContext).render(W.ChatContext, data=data).text)
+    # The same with the definition given as parsed data, as the peers are given template text.
+    definition = yaml.load(text, Loader=yaml.CSafeLoader)
+    velo_cold_dict = Local("velloquin cold (Prompt(dict)+render)", lambda: velloquin.Prompt(
+        definition, validators=W.ChatContext).render(W.ChatContext, data=data).text)
 
     def peers(validate: bool) -> list:
         suffix = " + validate/dump" if validate else ""
@@ -156,31 +160,36 @@ def workload_w1(settings: Settings, workers: list[Worker]) -> dict[str, float]:
     def rewrite(name: str, out: str) -> str:
         return W.compact_tojson(out, dumped["profile"])
 
-    contenders = checked([velo, velo_cold, *ready, *validated], expected, rewrite)
+    contenders = checked([velo, velo_cold, velo_cold_dict, *ready, *validated], expected, rewrite)
     results = settings.race([common, *contenders])
     kernel = difference(results[velo.name], results[common.name],
                         "velloquin kernel side (call - Pydantic)")
     cold_kernel = difference(results[velo_cold.name], results[common.name],
-                             "velloquin cold, kernel side")
+                             "velloquin cold (from_yaml), kernel side")
+    cold_dict_kernel = difference(results[velo_cold_dict.name], results[common.name],
+                                  "velloquin cold (Prompt(dict)), kernel side")
     print(f"\nW1: chat system prompt: {len(W.W1_TEMPLATE)}-byte template, "
           f"{len(expected)}-byte output")
     c = results[common.name]
     print(f"  Pydantic validate+dump, which every velloquin render pays: best "
           f"{fmt_time(c.best_ns)}, median {fmt_time(c.median_ns)}")
     print_table("  W1 kernel side: peers render a ready dict; velloquin's call less the Pydantic "
-                "cost:", [kernel, cold_kernel] + [row(results[p.name]) for p in ready], kernel,
-                results)
+                "cost:", [kernel, cold_kernel, cold_dict_kernel]
+                + [row(results[p.name]) for p in ready], kernel, results)
     print_table("  W1 as called: every contender validates and dumps the data on each call:",
-                [row(results[velo.name]), row(results[velo_cold.name])]
+                [row(results[v.name]) for v in (velo, velo_cold, velo_cold_dict)]
                 + [row(results[p.name]) for p in validated], row(results[velo.name]), results)
 
-    standings = {"kernel warm": kernel.best_ns, "kernel cold": cold_kernel.best_ns}
-    print("\n  W1 standings (peer time over velloquin kernel side, best rounds):")
+    standings = {}
+    print("\n  W1 standings (peer time over velloquin kernel side, best rounds; above 1: "
+          "velloquin faster):")
     for peer in ("Jinja2", *(f"minijinja {w.version}" for w in workers)):
         warm = results[f"{peer} warm"].best_ns / kernel.best_ns
         cold = results[f"{peer} cold"].best_ns / cold_kernel.best_ns
+        cold_dict = results[f"{peer} cold"].best_ns / cold_dict_kernel.best_ns
         standings[f"{peer} warm"], standings[f"{peer} cold"] = warm, cold
-        print(f"    {peer:<18} warm {warm:5.2f}x   cold {cold:5.2f}x")
+        print(f"    {peer:<18} warm {warm:5.2f}x   cold {cold:5.2f}x (from_yaml), "
+              f"{cold_dict:5.2f}x (Prompt(dict))")
     return standings
 
 
