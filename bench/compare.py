@@ -117,6 +117,19 @@ def checked(contenders: list, expected: str, rewrite: Callable[[str, str], str] 
 # W1: a chat system prompt
 
 
+class Prepared:
+    """A validator class and its instance in one: validation and dump hand back ready data."""
+
+    def __init__(self, dumped: dict):
+        self.dumped = dumped
+
+    def model_validate(self, payload: object) -> "Prepared":
+        return self
+
+    def model_dump(self, *, mode: str) -> dict:
+        return self.dumped
+
+
 def workload_w1(settings: Settings, workers: list[Worker]) -> dict[str, float]:
     data = W.w1_data()
     text = W.prompt_yaml("chat", W.W1_TEMPLATE, W.W1_NAMES, {})
@@ -131,6 +144,10 @@ def workload_w1(settings: Settings, workers: list[Worker]) -> dict[str, float]:
     # velloquin's own cold path, shown beside the peers' cold paths.
     velo_cold = Local("velloquin cold (from_yaml+render)", lambda: velloquin.Prompt.from_yaml(
         text, validators=W.ChatContext).render(W.ChatContext, data=data).text)
+    # The kernel side measured directly rather than as a difference: a stand-in validator whose
+    # validation and dump hand back the ready dump at once.
+    ready_data = Local("velloquin render of ready data (stand-in)",
+                       lambda: prompt.render(Prepared(dumped), data=dumped).text)
     # The same with the definition given as parsed data, as the peers are given template text.
     definition = yaml.load(text, Loader=yaml.CSafeLoader)
     velo_cold_dict = Local("velloquin cold (Prompt(dict)+render)", lambda: velloquin.Prompt(
@@ -160,7 +177,8 @@ def workload_w1(settings: Settings, workers: list[Worker]) -> dict[str, float]:
     def rewrite(name: str, out: str) -> str:
         return W.compact_tojson(out, dumped["profile"])
 
-    contenders = checked([velo, velo_cold, velo_cold_dict, *ready, *validated], expected, rewrite)
+    contenders = checked([velo, velo_cold, velo_cold_dict, ready_data, *ready, *validated],
+                         expected, rewrite)
     results = settings.race([common, *contenders])
     kernel = difference(results[velo.name], results[common.name],
                         "velloquin kernel side (call - Pydantic)")
@@ -174,7 +192,7 @@ def workload_w1(settings: Settings, workers: list[Worker]) -> dict[str, float]:
     print(f"  Pydantic validate+dump, which every velloquin render pays: best "
           f"{fmt_time(c.best_ns)}, median {fmt_time(c.median_ns)}")
     print_table("  W1 kernel side: peers render a ready dict; velloquin's call less the Pydantic "
-                "cost:", [kernel, cold_kernel, cold_dict_kernel]
+                "cost:", [kernel, row(results[ready_data.name]), cold_kernel, cold_dict_kernel]
                 + [row(results[p.name]) for p in ready], kernel, results)
     print_table("  W1 as called: every contender validates and dumps the data on each call:",
                 [row(results[v.name]) for v in (velo, velo_cold, velo_cold_dict)]
