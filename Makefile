@@ -110,10 +110,23 @@ $(STAMPS)/bench-requirements: requirements-bench.txt requirements.txt | $(PY)
 	$(PY) -m pip install -q -r requirements-bench.txt -c requirements.txt
 	@mkdir -p $(STAMPS) && touch $@
 
+# The minijinja releases the comparison measures, each installed into a directory of its own:
+# two releases of one package cannot share a process, so bench/compare.py runs each in a worker.
+# (The differential check keeps its own pin, MINIJINJA_VERSION below.)
+BENCH_PEERS     := build/bench-peers
+BENCH_MINIJINJA := 2.24.0 3.1.0
+
+$(BENCH_PEERS)/minijinja-%/.installed: | $(PY)
+	$(PY) -m pip install -q --no-deps --upgrade --target $(BENCH_PEERS)/minijinja-$* "minijinja==$*"
+	@touch $@
+
 # C++ benchmarks, then the side-by-side comparison with the Python peers (QUICK=1: short run).
-bench: build module $(STAMPS)/bench-requirements
+# Any failing benchmark, case or output check fails the target.
+bench: build module $(STAMPS)/bench-requirements \
+       $(foreach v,$(BENCH_MINIJINJA),$(BENCH_PEERS)/minijinja-$(v)/.installed)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
-	$(PY) bench/compare.py $(if $(QUICK),--quick)
+	$(PY) bench/compare.py $(if $(QUICK),--quick) \
+	  $(foreach v,$(BENCH_MINIJINJA),--minijinja $(BENCH_PEERS)/minijinja-$(v))
 
 # Differential check against minijinja (tests/differential/README.md): its own virtual
 # environment with the pinned binding.

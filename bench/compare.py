@@ -1,68 +1,75 @@
 """Side-by-side timings of velloquin against what a Python user would pick instead.
 
-Every contender renders the same template with the same context, and its output is checked
-equal to velloquin's before it is timed, so no contender is timed doing less work. The peers
-(Jinja2, minijinja, PyYAML, langchain-core) are installed by `make bench`; this script installs
-nothing. Run: python bench/compare.py [--quick]
+Every contender renders the same template with the same data, and its output is checked equal
+to velloquin's before it is timed, so no contender is timed doing less work. The contenders of
+a table are timed in interleaved rounds (bench/interleave.py), and every ratio comes from one
+run. Each peer runs in its fastest honest configuration: Jinja2 compiled once (or per call,
+for the cold rows) with StrictUndefined, minijinja in strict mode, PyYAML with libyaml's C
+loader. minijinja releases each run in a worker process (bench/peer_worker.py), one release a
+worker, driven round by round from here. Any failure (an error, a differing output) stops the
+bench with a non-zero status. The peers are installed by `make bench`; this script installs
+nothing. Run: python bench/compare.py [--quick] [--minijinja DIR ...]
 """
 
 from __future__ import annotations
 
 import argparse
 import gc
-import hashlib
 import json
+import math
 import os
-import statistics
 import sys
 import time
 from dataclasses import dataclass
+from pathlib import Path
 from typing import Callable
 
 import jinja2
 import jinja2.meta
-import minijinja
 import pydantic
 import yaml
 
 import velloquin
+import workloads as W
+from interleave import Local, Remote, Result, Worker, check_equal, race
 
 try:
     from langchain_core.prompts import PromptTemplate
 except ImportError:  # the table says so; the other contenders still run
     PromptTemplate = None
 
-
-# ---------------------------------------------------------------------------------------------
-# Timing
+ROOT = Path(__file__).resolve().parent.parent
+DEFAULT_PEERS = ROOT / "build" / "bench-peers"
 
 
 @dataclass
-class Timing:
+class Settings:
+    rounds: int  # interleaved rounds per table, at most
+    batch_s: float  # one contender's batch in a round
+    budget_s: float  # one table's time, beyond which it runs fewer rounds (three at least)
+
+    def race(self, contenders: list) -> dict[str, Result]:
+        return race(contenders, self.rounds, self.batch_s, self.budget_s)
+
+
+# ---------------------------------------------------------------------------------------------
+# Tables
+
+
+@dataclass
+class Row:
     name: str
+    best_ns: float
     median_ns: float
-    p90_ns: float
-
-    @property
-    def per_second(self) -> float:
-        return 1e9 / self.median_ns if self.median_ns else float("inf")
 
 
-def measure(name: str, call: Callable[[], object], budget_s: float) -> Timing:
-    """Times single calls until the budget is spent (at least 20 of them, after a warm-up)."""
-    for _ in range(3):
-        call()
-    samples: list[int] = []
-    gc.collect()
-    deadline = time.perf_counter() + budget_s
-    while len(samples) < 20 or time.perf_counter() < deadline:
-        start = time.perf_counter_ns()
-        call()
-        samples.append(time.perf_counter_ns() - start)
-        if len(samples) >= 200_000:
-            break
-    samples.sort()
-    return Timing(name, statistics.median(samples), samples[int(len(samples) * 0.9)])
+def row(result: Result, name: str | None = None) -> Row:
+    return Row(name or result.name, result.best_ns, result.median_ns)
+
+
+def difference(a: Result, b: Result, name: str) -> Row:
+    """`a` less `b`: velloquin's kernel side, its call less the Pydantic cost every call pays."""
+    return Row(name, max(a.best_ns - b.best_ns, 1), max(a.median_ns - b.median_ns, 1))
 
 
 def fmt_time(ns: float) -> str:
@@ -75,27 +82,15 @@ def fmt_time(ns: float) -> str:
     return f"{ns / 1e9:.2f} s"
 
 
-def print_table(title: str, rows: list[Timing], reference: str, extra_ns: float = 0.0) -> None:
-    """One table; `extra_ns` is added to every row (the common Pydantic cost, when included)."""
-    print(f"\n{title}")
-    ref = next(r for r in rows if r.name == reference)
-    ref_ns = ref.median_ns + extra_ns
-    print(f"  {'contender':<34} {'median':>11} {'p90':>11} {'calls/s':>11} {'vs velloquin':>13}")
-    for row in rows:
-        median = row.median_ns + extra_ns
-        p90 = row.p90_ns + extra_ns
-        ratio = median / ref_ns
-        print(f"  {row.name:<34} {fmt_time(median):>11} {fmt_time(p90):>11} "
-              f"{1e9 / median:>11,.0f} {ratio:>12.2f}x")
-
-
-def check_equal(name: str, expected: str, actual: str) -> None:
-    if expected != actual:
-        at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
-                  min(len(expected), len(actual)))
-        raise SystemExit(f"{name}: output differs from velloquin's at byte {at}:\n"
-                         f"  velloquin: {expected[max(0, at - 40):at + 40]!r}\n"
-                         f"  {name}: {actual[max(0, at - 40):at + 40]!r}")
+def print_table(title: str, rows: list[Row], reference: Row, results: dict[str, Result]) -> None:
+    """Rows by their best round; the last column is each row's time over the reference's
+    (above 1: slower than velloquin)."""
+    some = next(iter(results.values()))
+    print(f"\n{title}  [{some.rounds} interleaved rounds]")
+    print(f"  {'contender':<44} {'best':>10} {'median':>10} {'calls/s':>10} {'vs velloquin':>13}")
+    for r in rows:
+        print(f"  {r.name:<44} {fmt_time(r.best_ns):>10} {fmt_time(r.median_ns):>10} "
+              f"{1e9 / r.best_ns:>10,.0f} {r.best_ns / reference.best_ns:>12.2f}x")
 
 
 def rss_kib() -> int:
@@ -103,169 +98,153 @@ def rss_kib() -> int:
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
 
 
+def velloquin_prompt(name: str, body: str, model: type[pydantic.BaseModel],
+                     types: dict[str, str] | None = None) -> velloquin.Prompt:
+    return velloquin.Prompt.from_yaml(W.prompt_yaml(name, body, list(model.model_fields), {},
+                                                    types), validators=model)
+
+
+def checked(contenders: list, expected: str, rewrite: Callable[[str, str], str] | None = None):
+    for contender in contenders:
+        out = contender.output()
+        if rewrite is not None:
+            out = rewrite(contender.name, out)
+        check_equal(contender.name, expected, out)
+    return contenders
+
+
 # ---------------------------------------------------------------------------------------------
 # W1: a chat system prompt
 
-W1_TEMPLATE = """\
-You are {{ assistant_name | upper }}, the assistant of {{ company }}.
-{% if user_tier == "premium" %}The user is a premium customer: answer in depth.\
-{% else %}Keep answers short.{% endif %}
-Tone: {{ tone | default("neutral") }}. Topics: {{ tags | join(", ") }}.
-Profile: {{ profile | tojson }}
 
-Examples:
-{% for ex in examples %}Q{{ loop.index }}: {{ ex.question | trim }}
-A{{ loop.index }}: {{ ex.answer }} [{{ ex.tags | join("/") }}]
-{% endfor %}
-Documents:
-{% for doc in documents[:10] %}[{{ loop.index }}] {{ doc.title | upper }}: {{ doc.text[:150] }}
-{% endfor %}
-Question: {{ question | trim }}
-"""
+class Prepared:
+    """A validator class and its instance in one: validation and dump hand back ready data."""
+
+    def __init__(self, dumped: dict):
+        self.dumped = dumped
+
+    def model_validate(self, payload: object) -> "Prepared":
+        return self
+
+    def model_dump(self, *, mode: str) -> dict:
+        return self.dumped
 
 
-class Example(pydantic.BaseModel):
-    question: str
-    answer: str
-    tags: list[str]
+def workload_w1(settings: Settings, workers: list[Worker]) -> dict[str, float]:
+    data = W.w1_data()
+    text = W.prompt_yaml("chat", W.W1_TEMPLATE, W.W1_NAMES, {})
+    prompt = velloquin.Prompt.from_yaml(text, validators=W.ChatContext)
+    dumped = W.ChatContext.model_validate(data).model_dump(mode="json")
+    expected = prompt.render(W.ChatContext, data=data).text
 
+    common = Local("Pydantic validate+dump", lambda: W.ChatContext.model_validate(data).model_dump(
+        mode="json"))
+    velo = Local("velloquin Prompt.render", lambda: prompt.render(W.ChatContext, data=data).text)
+    # A prompt compiles its templates once, when it is loaded; loading it anew for every call is
+    # velloquin's own cold path, shown beside the peers' cold paths.
+    velo_cold = Local("velloquin cold (from_yaml+render)", lambda: velloquin.Prompt.from_yaml(
+        text, validators=W.ChatContext).render(W.ChatContext, data=data).text)
+    # The kernel side measured directly rather than as a difference: a stand-in validator whose
+    # validation and dump hand back the ready dump at once.
+    ready_data = Local("velloquin render of ready data (stand-in)",
+                       lambda: prompt.render(Prepared(dumped), data=dumped).text)
+    # The same with the definition given as parsed data, as the peers are given template text.
+    definition = yaml.load(text, Loader=yaml.CSafeLoader)
+    velo_cold_dict = Local("velloquin cold (Prompt(dict)+render)", lambda: velloquin.Prompt(
+        definition, validators=W.ChatContext).render(W.ChatContext, data=data).text)
 
-class Document(pydantic.BaseModel):
-    title: str
-    text: str
+    def peers(validate: bool) -> list:
+        suffix = " + validate/dump" if validate else ""
+        rows = [Local(f"Jinja2 {mode}{suffix}", W.peer_call("jinja2", "w1", mode, validate))
+                for mode in ("cold", "warm")]
+        for worker in workers:
+            rows += [Remote(f"minijinja {worker.version} {mode}{suffix}", worker, workload="w1",
+                            mode=mode, validate=validate) for mode in ("cold", "warm")]
+        if PromptTemplate is not None:
+            lc = PromptTemplate.from_template(W.W1_TEMPLATE, template_format="jinja2")
+            if validate:
+                rows.append(Local(f"langchain-core PromptTemplate{suffix}", lambda: lc.format(
+                    **W.ChatContext.model_validate(data).model_dump(mode="json"))))
+            else:
+                rows.append(Local("langchain-core PromptTemplate", lambda: lc.format(**dumped)))
+        return rows
 
+    ready, validated = peers(False), peers(True)
 
-class Profile(pydantic.BaseModel):
-    id: int
-    name: str
-    plan: str
+    # langchain-core's Jinja2 environment and minijinja 3 write tojson with spaces after ','
+    # and ':'; the check reads their output in the compact form. (tojson's HTML-escaping of
+    # < > & ' differs between the engines too; the data holds none.)
+    def rewrite(name: str, out: str) -> str:
+        return W.compact_tojson(out, dumped["profile"])
 
+    contenders = checked([velo, velo_cold, velo_cold_dict, ready_data, *ready, *validated],
+                         expected, rewrite)
+    results = settings.race([common, *contenders])
+    kernel = difference(results[velo.name], results[common.name],
+                        "velloquin kernel side (call - Pydantic)")
+    cold_kernel = difference(results[velo_cold.name], results[common.name],
+                             "velloquin cold (from_yaml), kernel side")
+    cold_dict_kernel = difference(results[velo_cold_dict.name], results[common.name],
+                                  "velloquin cold (Prompt(dict)), kernel side")
+    print(f"\nW1: chat system prompt: {len(W.W1_TEMPLATE)}-byte template, "
+          f"{len(expected)}-byte output")
+    c = results[common.name]
+    print(f"  Pydantic validate+dump, which every velloquin render pays: best "
+          f"{fmt_time(c.best_ns)}, median {fmt_time(c.median_ns)}")
+    print_table("  W1 kernel side: peers render a ready dict; velloquin's call less the Pydantic "
+                "cost:", [kernel, row(results[ready_data.name]), cold_kernel, cold_dict_kernel]
+                + [row(results[p.name]) for p in ready], kernel, results)
+    print_table("  W1 as called: every contender validates and dumps the data on each call:",
+                [row(results[v.name]) for v in (velo, velo_cold, velo_cold_dict)]
+                + [row(results[p.name]) for p in validated], row(results[velo.name]), results)
 
-class ChatContext(pydantic.BaseModel):
-    assistant_name: str
-    company: str
-    user_tier: str
-    tone: str
-    tags: list[str]
-    profile: Profile
-    examples: list[Example]
-    documents: list[Document]
-    question: str
-
-
-def w1_data() -> dict:
-    return {
-        "assistant_name": "Vela",
-        "company": "Northwind Traders",
-        "user_tier": "premium",
-        "tone": "friendly",
-        "tags": ["billing", "shipping", "returns", "accounts"],
-        "profile": {"id": 4711, "name": "Ada Lovelace", "plan": "enterprise"},
-        "examples": [
-            {
-                "question": f"  How do I change the delivery address of order {1000 + i}?  ",
-                "answer": f"Open order {1000 + i}, choose Edit address, and save before dispatch.",
-                "tags": ["shipping", "orders"],
-            }
-            for i in range(20)
-        ],
-        "documents": [
-            {
-                "title": f"policy {i}",
-                "text": f"Section {i}. " + "Refunds are issued to the original payment method "
-                "within five working days of the return being received. " * 2,
-            }
-            for i in range(12)
-        ],
-        "question": "  Can I return an opened item?  ",
-    }
-
-
-class _LiteralDumper(yaml.SafeDumper):
-    """Writes multi-line texts as literal blocks, as a person would write a prompt file."""
-
-
-_LiteralDumper.add_representer(
-    str, lambda dumper, text: dumper.represent_scalar(
-        "tag:yaml.org,2002:str", text, style="|" if "\n" in text else None))
-
-
-def prompt_yaml(name: str, body: str, names: list[str], variants: dict[str, str]) -> str:
-    doc: dict = {
-        "name": name,
-        "role": "system",
-        "body": body,
-        "variables": {n: {"description": f"the {n} as the caller gives it", "trusted": True,
-                          "type": "string"} for n in names},
-        "metadata": {"owner": "support-platform", "revision": 7, "reviewed": True},
-    }
-    if variants:
-        doc["variants"] = {k: {"body": v} for k, v in variants.items()}
-    return yaml.dump(doc, Dumper=_LiteralDumper, sort_keys=False, width=1000)
-
-
-W1_NAMES = list(ChatContext.model_fields)
+    standings = {}
+    print("\n  W1 standings (peer time over velloquin kernel side, best rounds; above 1: "
+          "velloquin faster):")
+    for peer in ("Jinja2", *(f"minijinja {w.version}" for w in workers)):
+        warm = results[f"{peer} warm"].best_ns / kernel.best_ns
+        cold = results[f"{peer} cold"].best_ns / cold_kernel.best_ns
+        cold_dict = results[f"{peer} cold"].best_ns / cold_dict_kernel.best_ns
+        standings[f"{peer} warm"], standings[f"{peer} cold"] = warm, cold
+        print(f"    {peer:<18} warm {warm:5.2f}x   cold {cold:5.2f}x (from_yaml), "
+              f"{cold_dict:5.2f}x (Prompt(dict))")
+    return standings
 
 
 # ---------------------------------------------------------------------------------------------
 # W2: a large render
 
-W2_TEMPLATE = """\
-{% for it in items %}{{ it.id }}. {{ it.name }}: {{ it.note }} ({{ it.price }})
-{% endfor %}"""
 
-
-class Item(pydantic.BaseModel):
-    id: int
-    name: str
-    note: str
-    price: float
-
-
-class BigContext(pydantic.BaseModel):
-    items: list[Item]
-
-
-def w2_data(n: int) -> dict:
-    note = "in stock, ships within two days from the nearest warehouse"
-    return {"items": [{"id": i, "name": f"item-{i:06d}", "note": note, "price": i + 0.25}
-                      for i in range(n)]}
+def workload_w2(settings: Settings, workers: list[Worker]) -> None:
+    data = W.w2_data()
+    prompt = velloquin_prompt("big", W.W2_TEMPLATE, W.BigContext)
+    expected = prompt.render(W.BigContext, data=data).text
+    common = Local("Pydantic validate+dump", lambda: W.BigContext.model_validate(data).model_dump(
+        mode="json"))
+    velo = Local("velloquin Prompt.render", lambda: prompt.render(W.BigContext, data=data).text)
+    peers = [Local("Jinja2 warm + sha256", W.peer_call("jinja2", "w2", "warm", False))]
+    peers += [Remote(f"minijinja {w.version} warm + sha256", w, workload="w2", mode="warm",
+                     validate=False) for w in workers]
+    results = settings.race([common, *checked([velo, *peers], expected)])
+    mb = len(expected.encode()) / 1e6
+    print(f"\nW2: large render, 10,000 items, {mb:.2f} MB output (SHA-256 of the output included)")
+    print(f"  Pydantic validate+dump: best {fmt_time(results[common.name].best_ns)}")
+    kernel = difference(results[velo.name], results[common.name],
+                        "velloquin kernel side (call - Pydantic)")
+    rows = [kernel] + [row(results[p.name]) for p in peers]
+    print_table("  W2 kernel side; peers render a ready dict:", rows, kernel, results)
+    for r in rows:
+        print(f"  {r.name:<44} {mb / (r.best_ns / 1e9):>8.1f} MB/s of output")
 
 
 # ---------------------------------------------------------------------------------------------
 # W3: loading
 
-W3_BODY = """\
-You are a support agent for {{ company }}. Answer {{ customer }} about {{ topic }}.
-Keep to the facts below and cite them by number.
-{% for fact in facts %}{{ loop.index }}. {{ fact }}
-{% endfor %}
-Reply in {{ language }}.
-"""
-W3_VARIANTS = {
-    "brief": "Support for {{ company }}: one paragraph to {{ customer }} on {{ topic }} in "
-             "{{ language }}.\n" + "Be short, be kind, and do not speculate beyond the facts.\n" * 4,
-    "formal": "Dear {{ customer }},\n{% for fact in facts %}- {{ fact }}\n{% endfor %}"
-              "Regarding {{ topic }} at {{ company }}; reply in {{ language }}.\n"
-              + "Use a formal register and full sentences throughout the answer.\n" * 4,
-    "escalate": "Escalation for {{ customer }} ({{ company }}), topic {{ topic }}.\n"
-                "{{ facts | join('; ') }}\nLanguage: {{ language }}.\n"
-                + "Summarise the case for a human agent; list what was already tried.\n" * 4,
-}
-W3_NAMES = ["company", "customer", "facts", "language", "topic"]
-
-
-class SupportContext(pydantic.BaseModel):
-    company: str
-    customer: str
-    facts: list[str]
-    language: str
-    topic: str
-
 
 def peer_load(text: str, env: jinja2.Environment) -> dict:
-    """PyYAML plus Jinja2's analysis: the declared-variables check velloquin does on load."""
-    doc = yaml.safe_load(text)
+    """PyYAML (libyaml's C loader) plus Jinja2's analysis: the declared-variables check
+    velloquin does on load."""
+    doc = yaml.load(text, Loader=yaml.CSafeLoader)
     declared = set(doc.get("variables", {}))
     templates = {"default": doc["body"], **{k: v["body"] for k, v in doc.get("variants", {}).items()}}
     for label, source in templates.items():
@@ -275,194 +254,249 @@ def peer_load(text: str, env: jinja2.Environment) -> dict:
     return doc
 
 
-# ---------------------------------------------------------------------------------------------
+def bodies(default: str, variants: dict) -> str:
+    return json.dumps({"default": default, **{k: v["body"] for k, v in variants.items()}},
+                      sort_keys=True)
 
 
-def jinja_env() -> jinja2.Environment:
-    # keep_trailing_newline off, as in the other engines; the same strict undefined. tojson
-    # writes compact JSON with sorted keys, as velloquin and minijinja do (Jinja2's default puts
-    # a space after ',' and ':').
-    env = jinja2.Environment(undefined=jinja2.StrictUndefined, autoescape=False)
-    env.policies["json.dumps_kwargs"] = {"sort_keys": True, "separators": (",", ":")}
-    return env
-
-
-def compact_tojson(text: str, value: object) -> str:
-    """Jinja2's default tojson text of `value` in `text`, rewritten in velloquin's compact form.
-
-    langchain-core builds its own Jinja2 environment, whose tojson cannot be configured."""
-    return text.replace(json.dumps(value, sort_keys=True), json.dumps(value, sort_keys=True,
-                                                                       separators=(",", ":")))
-
-
-def mini_env(templates: dict[str, str]) -> minijinja.Environment:
-    env = minijinja.Environment(templates=templates)
-    env.undefined_behavior = "strict"
-    return env
-
-
-def workload_w1(budget: float) -> float:
-    data = w1_data()
-    text = prompt_yaml("chat", W1_TEMPLATE, W1_NAMES, {})
-    prompt = velloquin.Prompt.from_yaml(text, validators=ChatContext)
-    dumped = ChatContext.model_validate(data).model_dump(mode="json")
-    expected = prompt.render(ChatContext, data=data).text
-
-    jenv = jinja_env()
-    jtmpl = jenv.from_string(W1_TEMPLATE)
-    menv = mini_env({"w1": W1_TEMPLATE})
-    cold_menv = mini_env({})
-    contenders: dict[str, Callable[[], str]] = {
-        "velloquin Prompt.render": lambda: prompt.render(ChatContext, data=data).text,
-        # A prompt compiles its templates once, when it is loaded; loading it anew for every
-        # call is velloquin's own cold path, shown beside the peers' cold paths.
-        "velloquin cold (from_yaml+render)": lambda: velloquin.Prompt.from_yaml(
-            text, validators=ChatContext).render(ChatContext, data=data).text,
-        "Jinja2 cold (from_string+render)": lambda: jenv.from_string(W1_TEMPLATE).render(dumped),
-        "Jinja2 warm (compiled once)": lambda: jtmpl.render(dumped),
-        "minijinja cold (render_str)": lambda: cold_menv.render_str(W1_TEMPLATE, **dumped),
-        "minijinja warm (added once)": lambda: menv.render_template("w1", **dumped),
-    }
-    if PromptTemplate is not None:
-        lc = PromptTemplate.from_template(W1_TEMPLATE, template_format="jinja2")
-        contenders["langchain-core PromptTemplate"] = lambda: lc.format(**dumped)
-    for name, call in contenders.items():
-        out = call()
-        if name.startswith("langchain"):
-            out = compact_tojson(out, dumped["profile"])
-        # tojson's HTML-escaping of < > & ' differs between the engines; the data holds none.
-        check_equal(name, expected, out)
-
-    # The validation step every velloquin render pays: measured alone, it is the common cost.
-    common = measure("Pydantic validate+dump", lambda: ChatContext.model_validate(data).model_dump(
-        mode="json"), budget)
-    # velloquin's own call validates the data and dumps it, exactly the common cost; its kernel
-    # side is its total less that cost.
-    rows = [measure(name, call, budget) for name, call in contenders.items()]
-    velo, cold = rows[0], rows[1]
-
-    def without_common(row: Timing, name: str) -> Timing:
-        return Timing(name, max(row.median_ns - common.median_ns, 1),
-                      max(row.p90_ns - common.median_ns, 1))
-
-    kernel = without_common(velo, "velloquin kernel side (total - common)")
-    cold_kernel = without_common(cold, "velloquin cold, kernel side")
-    print(f"\nW1: chat system prompt: {len(W1_TEMPLATE)}-byte template, {len(expected)}-byte output")
-    print(f"  common cost, Pydantic validate+dump: median {fmt_time(common.median_ns)}, "
-          f"p90 {fmt_time(common.p90_ns)}")
-    print_table("  W1 without the common cost (peers render a ready dict; velloquin kernel side):",
-                [kernel, cold_kernel] + rows[2:], kernel.name)
-    print_table("  W1 with the common cost (peers pay validate+dump too; velloquin as called):",
-                [velo] + rows[1:], velo.name, 0.0)
-    return kernel.median_ns
-
-
-def workload_w2(budget: float) -> None:
-    data = w2_data(10_000)
-    prompt = velloquin.Prompt.from_yaml(prompt_yaml("big", W2_TEMPLATE, ["items"], {}),
-                                        validators=BigContext)
-    dumped = BigContext.model_validate(data).model_dump(mode="json")
-    expected = prompt.render(BigContext, data=data).text
-    jtmpl = jinja_env().from_string(W2_TEMPLATE)
-    menv = mini_env({"w2": W2_TEMPLATE})
-
-    def jinja_hashed() -> str:
-        out = jtmpl.render(dumped)
-        hashlib.sha256(out.encode()).hexdigest()
-        return out
-
-    def mini_hashed() -> str:
-        out = menv.render_template("w2", **dumped)
-        hashlib.sha256(out.encode()).hexdigest()
-        return out
-
-    contenders = {
-        "velloquin Prompt.render": lambda: prompt.render(BigContext, data=data).text,
-        "Jinja2 warm + sha256": jinja_hashed,
-        "minijinja warm + sha256": mini_hashed,
-    }
-    for name, call in contenders.items():
-        check_equal(name, expected, call())
-    common = measure("Pydantic validate+dump", lambda: BigContext.model_validate(data).model_dump(
-        mode="json"), budget)
-    rows = [measure(name, call, budget) for name, call in contenders.items()]
-    mb = len(expected.encode()) / 1e6
-    print(f"\nW2: large render, 10,000 items, {mb:.2f} MB output (SHA-256 of the output included)")
-    print(f"  common cost, Pydantic validate+dump: median {fmt_time(common.median_ns)}")
-    kernel = Timing("velloquin kernel side (total - common)",
-                    max(rows[0].median_ns - common.median_ns, 1),
-                    max(rows[0].p90_ns - common.median_ns, 1))
-    print_table("  W2 without the common cost:", [kernel] + rows[1:], kernel.name)
-    for row in [kernel] + rows[1:]:
-        print(f"  {row.name:<34} {mb / (row.median_ns / 1e9):>8.1f} MB/s of output")
-
-
-def workload_w3(budget: float) -> None:
-    text = prompt_yaml("support", W3_BODY, W3_NAMES, W3_VARIANTS)
-    env = jinja_env()
-    velloquin.Prompt.from_yaml(text, validators=SupportContext)
-    peer_load(text, env)
-    rows = [
-        measure("velloquin Prompt.from_yaml",
-                lambda: velloquin.Prompt.from_yaml(text, validators=SupportContext), budget),
-        measure("PyYAML + Jinja2 meta check", lambda: peer_load(text, env), budget),
-    ]
+def workload_w3(settings: Settings) -> None:
+    if not yaml.__with_libyaml__:
+        raise SystemExit("PyYAML was built without libyaml: W3 needs its C loader")
+    text = W.prompt_yaml("support", W.W3_BODY, W.W3_NAMES, W.W3_VARIANTS)
+    env = W.jinja_env()
+    velo = Local("velloquin Prompt.from_yaml",
+                 lambda: velloquin.Prompt.from_yaml(text, validators=W.SupportContext))
+    peer = Local("PyYAML CSafeLoader + Jinja2 meta check", lambda: peer_load(text, env))
+    loaded = velo.call()
+    doc = peer.call()
+    check_equal(peer.name, bodies(loaded.body, loaded.variants),
+                bodies(doc["body"], doc.get("variants", {})))
+    results = settings.race([velo, peer])
     print(f"\nW3: loading a {len(text)}-byte YAML prompt, 5 variables, 3 variants")
-    print_table("  W3:", rows, rows[0].name)
+    print_table("  W3:", [row(results[velo.name]), row(results[peer.name])],
+                row(results[velo.name]), results)
 
 
 def memory_check(renders: int) -> None:
-    data = w1_data()
-    prompt = velloquin.Prompt.from_yaml(prompt_yaml("chat", W1_TEMPLATE, W1_NAMES, {}),
-                                        validators=ChatContext)
+    data = W.w1_data()
+    prompt = velloquin_prompt("chat", W.W1_TEMPLATE, W.ChatContext)
     for _ in range(1000):
-        prompt.render(ChatContext, data=data)
+        prompt.render(W.ChatContext, data=data)
     gc.collect()
     before = rss_kib()
     start = time.perf_counter()
     for _ in range(renders):
-        prompt.render(ChatContext, data=data)
+        prompt.render(W.ChatContext, data=data)
     gc.collect()
     grew = rss_kib() - before
     print(f"\nMemory: RSS grew by {grew} KiB over {renders:,} W1 renders "
           f"({time.perf_counter() - start:.1f} s)")
 
 
-def scaling(budget: float) -> None:
-    """Per size: the call as made, the Pydantic cost alone, and the kernel side (the difference),
-    each per KB of output, so that the kernel's own linearity is visible beside the total's."""
-    print("\nScaling: time per KB of output, W2's template, 1 KB to 10 MB")
+def output_scaling(settings: Settings) -> None:
+    """Per size, the call and the Pydantic cost alone, interleaved; the kernel side is the
+    difference. Per KB of output, so the kernel's own linearity shows beside the total's."""
+    print("\nOutput scaling: time per KB of output, W2's template, 1 KB to 10 MB")
     print(f"  {'output':>9}  {'render':>10} {'per KB':>9}  {'pydantic':>10}  {'kernel side':>11} "
           f"{'per KB':>9}")
-    line = len("0. item-000000: in stock, ships within two days from the nearest warehouse (0.25)\n")
-    prompt = velloquin.Prompt.from_yaml(prompt_yaml("big", W2_TEMPLATE, ["items"], {}),
-                                        validators=BigContext)
+    prompt = velloquin_prompt("big", W.W2_TEMPLATE, W.BigContext)
     for kb in (1, 10, 100, 1_000, 10_000):
-        data = w2_data(max(1, kb * 1000 // line))
-        size = len(prompt.render(BigContext, data=data).text.encode()) / 1000
-        share = budget if kb < 1000 else budget / 4
-        row = measure(f"{kb} KB", lambda: prompt.render(BigContext, data=data), share)
-        common = measure("Pydantic validate+dump",
-                         lambda: BigContext.model_validate(data).model_dump(mode="json"), share)
-        kernel_ns = max(row.median_ns - common.median_ns, 1)
-        print(f"  {size:>6.0f} KB  {fmt_time(row.median_ns):>10} {row.median_ns / size:>6.0f} ns"
-              f"  {fmt_time(common.median_ns):>10}  {fmt_time(kernel_ns):>11} "
-              f"{kernel_ns / size:>6.0f} ns")
+        data = W.w2_data(max(1, kb * 1000 // W.W2_LINE))
+        size = len(prompt.render(W.BigContext, data=data).text.encode()) / 1000
+        results = settings.race([
+            Local("render", lambda: prompt.render(W.BigContext, data=data)),
+            Local("pydantic", lambda: W.BigContext.model_validate(data).model_dump(mode="json"))])
+        render, common = results["render"].best_ns, results["pydantic"].best_ns
+        kernel_ns = max(render - common, 1)
+        print(f"  {size:>6.0f} KB  {fmt_time(render):>10} {render / size:>6.0f} ns"
+              f"  {fmt_time(common):>10}  {fmt_time(kernel_ns):>11} {kernel_ns / size:>6.0f} ns")
+
+
+# ---------------------------------------------------------------------------------------------
+# Scaling shapes: cost that should grow with the work, not with the data
+
+
+@dataclass
+class Shape:
+    name: str
+    sizes: list[int]  # three, a factor of 10 apart
+    unit: str  # "B" (bytes of the value or the template) or "vars"
+    build: Callable[[int], tuple[str, type[pydantic.BaseModel], dict, dict[str, str]]]
+    target: float  # the most velloquin's time may be, over Jinja2's
+    target_sizes: tuple[int, ...] = ()  # where the target holds; every size when empty
+
+
+class Blob(pydantic.BaseModel):
+    blob: str
+
+
+class ChunkedBlob(pydantic.BaseModel):
+    blob: str
+    k: int
+
+
+ASCII_PIECE = "The quick brown fox jumps over the lazy dog; 0123456789. "
+TWO_BYTE_PIECE = "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ"
+MIXED_PIECE = "Grüße aus Köln: naïve café, crème brûlée, 東京 and São Paulo. "
+
+
+def text_of(piece: str, size: int) -> str:
+    """`piece` repeated to `size` bytes of UTF-8, whole characters only, ten at least."""
+    per = len(piece.encode())
+    text = piece * (size // per) + piece[: (size % per) // len(piece[0].encode())]
+    while len(text.encode()) > size:
+        text = text[:-1]
+    return text[: len(text) - len(text) % 10]
+
+
+CHUNKS = "{% for i in range(k) %}{{ blob[i*10:i*10+10] }}{% endfor %}"
+LENGTHS = "{% for i in range(k) %}{{ blob|length }},{% endfor %}"
+
+
+def chunked(template: str, piece: str) -> Callable:
+    def build(size: int):
+        blob = text_of(piece, size)
+        return template, ChunkedBlob, {"blob": blob, "k": len(blob) // 10}, {"k": "integer"}
+    return build
+
+
+def head_of_blob(size: int):
+    return "{{ blob[:40] }}", Blob, {"blob": text_of(ASCII_PIECE, size)}, {}
+
+
+def wide(count: int):
+    names = [f"v{i:05d}" for i in range(count)]
+    model = pydantic.create_model(f"Wide{count}", **{n: (str, ...) for n in names})
+    return f"Value: {{{{ {names[count // 2]} }}}}", model, {n: f"value {n}" for n in names}, {}
+
+
+class Titled(pydantic.BaseModel):
+    title: str
+    name: str
+
+
+def long_template(size: int):
+    line = "Answer from the documents below only; say so when they do not cover the question.\n"
+    filler = line * max(1, (size - 100) // len(line) // 2)
+    body = (f"# {{{{ title }}}}\n{filler}Dear {{{{ name }}}},\n{filler}"
+            "Signed, the {{ title | upper }} team.\n")
+    return body, Titled, {"title": "Refund policy", "name": "Ada"}, {}
+
+
+SHAPES = [
+    Shape("chunk slices, ASCII", [1_000, 10_000, 100_000], "B",
+          chunked(CHUNKS, ASCII_PIECE), 1.0),
+    Shape("chunk slices, two-byte chars", [1_000, 10_000, 100_000], "B",
+          chunked(CHUNKS, TWO_BYTE_PIECE), 2.0),
+    Shape("|length in a loop, non-ASCII", [1_000, 10_000, 100_000], "B",
+          chunked(LENGTHS, MIXED_PIECE), 2.0),
+    Shape("large string, {{ blob[:40] }}", [100_000, 1_000_000, 10_000_000], "B",
+          head_of_blob, 2.0),
+    Shape("declared variables, one printed", [100, 1_000, 10_000], "vars", wide, 1 / 1.5, (1_000,)),
+    Shape("long template, few expressions", [10_000, 100_000, 1_000_000], "B",
+          long_template, 1.0),
+]
+
+
+def fmt_size(size: int, unit: str) -> str:
+    if unit == "vars":
+        return f"{size:,} vars"
+    return f"{size / 1e6:g} MB" if size >= 1_000_000 else f"{size / 1e3:g} KB"
+
+
+def shape_scaling(settings: Settings) -> list[str]:
+    """Each shape at three sizes, velloquin's render (only `.text` read) against Jinja2 compiled
+    once, validating and dumping through the same Pydantic model on every call. The slope is the
+    time's growth per 10x of size (10 for linear work, 100 for quadratic). Returns the misses."""
+    print("\nScaling shapes: velloquin against Jinja2 doing the same validation "
+          "(time ratio above 1: velloquin slower)")
+    print(f"  {'shape':<34} {'size':>11} {'velloquin':>10} {'Jinja2':>10} {'ratio':>7} "
+          f"{'target':>7}")
+    misses = []
+    for shape in SHAPES:
+        times: list[tuple[float, float]] = []
+        for size in shape.sizes:
+            template, model, data, types = shape.build(size)
+            prompt = velloquin_prompt("shape", template, model, types)
+            compiled = W.jinja_env().from_string(template)
+            velo = Local("velloquin", lambda: prompt.render(model, data=data).text)
+            peer = Local("Jinja2", lambda: compiled.render(
+                model.model_validate(data).model_dump(mode="json")))
+            expected = velo.output()
+            results = settings.race(checked([velo, peer], expected))
+            v, j = results["velloquin"].best_ns, results["Jinja2"].best_ns
+            times.append((v, j))
+            ratio = v / j
+            judged = not shape.target_sizes or size in shape.target_sizes
+            verdict = ("met" if ratio <= shape.target else "MISSED") if judged else ""
+            if verdict == "MISSED":
+                misses.append(f"{shape.name} at {fmt_size(size, shape.unit)}: {ratio:.2f} "
+                              f"(target <= {shape.target:.2f})")
+            print(f"  {shape.name:<34} {fmt_size(size, shape.unit):>11} {fmt_time(v):>10} "
+                  f"{fmt_time(j):>10} {ratio:>7.2f} {('<= %.2f' % shape.target):>7} {verdict}")
+        decades = math.log10(shape.sizes[-1] / shape.sizes[0])
+        print(f"  {'':<34} {'slope':>11} {(times[-1][0] / times[0][0]) ** (1 / decades):>9.1f}x "
+              f"{(times[-1][1] / times[0][1]) ** (1 / decades):>9.1f}x   per 10x of size")
+    return misses
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def start_workers(dirs: list[Path]) -> list[Worker]:
+    if not dirs:
+        dirs = sorted(DEFAULT_PEERS.glob("minijinja-*"))
+    if not dirs:
+        raise SystemExit(f"no minijinja release under {DEFAULT_PEERS}: run `make bench`")
+    workers = [Worker(d) for d in dirs]
+    workers.sort(key=lambda w: tuple(int(p) for p in w.version.split(".") if p.isdigit()))
+    return workers
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quick", action="store_true", help="short budgets, 10,000 memory renders")
+    parser.add_argument("--quick", action="store_true",
+                        help="fewer, shorter rounds and 10,000 memory renders")
+    parser.add_argument("--minijinja", type=Path, action="append", default=[], metavar="DIR",
+                        help="a minijinja release installed with pip --target DIR (repeatable; "
+                        f"default: every {DEFAULT_PEERS}/minijinja-*)")
+    parser.add_argument("--only", choices=["w1", "w2", "w3", "memory", "output", "shapes"],
+                        action="append", help="run only these parts (repeatable)")
     args = parser.parse_args()
-    budget = 0.3 if args.quick else 1.5
-    print(f"Python {sys.version.split()[0]}; Jinja2 {jinja2.__version__}; "
-          f"PyYAML {yaml.__version__}; Pydantic {pydantic.VERSION}; velloquin "
-          f"{velloquin.core_version()}")
-    workload_w1(budget)
-    workload_w2(budget)
-    workload_w3(budget)
-    memory_check(10_000 if args.quick else 1_000_000)
-    scaling(budget)
+    settings = (Settings(rounds=5, batch_s=0.015, budget_s=4.0) if args.quick
+                else Settings(rounds=15, batch_s=0.04, budget_s=20.0))
+    parts = set(args.only or ["w1", "w2", "w3", "memory", "output", "shapes"])
+    workers = start_workers(args.minijinja) if parts & {"w1", "w2"} else []
+    try:
+        print(f"Python {sys.version.split()[0]}; Jinja2 {jinja2.__version__}; "
+              f"minijinja {', '.join(w.version for w in workers) or '-'}; PyYAML "
+              f"{yaml.__version__} (libyaml {yaml.__with_libyaml__}); Pydantic {pydantic.VERSION}; "
+              f"velloquin {velloquin.core_version()}; load average "
+              f"{' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+        standings = workload_w1(settings, workers) if "w1" in parts else {}
+        if "w2" in parts:
+            workload_w2(settings, workers)
+        if "w3" in parts:
+            workload_w3(settings)
+        if "memory" in parts:
+            memory_check(10_000 if args.quick else 1_000_000)
+        if "output" in parts:
+            output_scaling(settings)
+        misses = shape_scaling(settings) if "shapes" in parts else []
+    finally:
+        for worker in workers:
+            worker.close()
+    print(f"\nload average at the end: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+    if standings:
+        print("W1 targets: kernel side at least 2x faster than the newest minijinja warm, 3x cold:")
+        newest = workers[-1].version
+        for mode, goal in (("warm", 2.0), ("cold", 3.0)):
+            got = standings[f"minijinja {newest} {mode}"]
+            print(f"  {mode}: {got:.2f}x ({'met' if got >= goal else 'missed'})")
+    if misses:
+        print("Scaling targets missed (reported, not a failure):")
+        for miss in misses:
+            print(f"  {miss}")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ The split takes stages away one at a time, always through Prompt.render itself:
   prepared    a stand-in model whose validation and dumps return ready data at once
   no template the same data rendered through an empty template
   minimum     an empty dict rendered through an empty template
-so that
+timed in interleaved rounds (bench/interleave.py), each by its best round, so that
   validation + dump = full - prepared
   kernel render     = prepared - no template   (compiling and rendering this template, hashing)
   conversion        = no template - minimum    (Python data into the engine's value)
@@ -18,11 +18,11 @@ so that
 
 import argparse
 import gc
-import statistics
 import time
 
 import pydantic
 
+from interleave import Local, race
 from velloquin import Composition, GuardConfig, Prompt
 
 TEMPLATE = """\
@@ -82,15 +82,6 @@ DATA = {
 }
 
 
-def per_call_us(function, rounds):
-    """The median over 7 runs of the mean time of one call, in microseconds."""
-    runs = []
-    for _ in range(7):
-        start = time.perf_counter()
-        for _ in range(rounds):
-            function()
-        runs.append((time.perf_counter() - start) / rounds * 1e6)
-    return statistics.median(runs)
 
 
 class Prepared:
@@ -113,15 +104,17 @@ def split(rounds):
     dumped = model.model_dump(mode="json")
     prepared, nothing = Prepared(dumped), Prepared({})
 
-    totals = {
-        "full": per_call_us(lambda: prompt.render(model), rounds),
-        "prepared": per_call_us(lambda: prompt.render(prepared, data=dumped), rounds),
-        "no template": per_call_us(lambda: empty.render(prepared, data=dumped), rounds),
-        "minimum": per_call_us(lambda: empty.render(nothing, data={}), rounds),
-        "guard on": per_call_us(lambda: prompt.render(model, guard=GuardConfig(enabled=True)), rounds),
-    }
+    stages = [
+        Local("full", lambda: prompt.render(model)),
+        Local("prepared", lambda: prompt.render(prepared, data=dumped)),
+        Local("no template", lambda: empty.render(prepared, data=dumped)),
+        Local("minimum", lambda: empty.render(nothing, data={})),
+        Local("guard on", lambda: prompt.render(model, guard=GuardConfig(enabled=True))),
+    ]
+    results = race(stages, rounds, batch_s=0.02, budget_s=rounds * 0.2)
+    totals = {name: result.best_ns / 1e3 for name, result in results.items()}
     print(f"template: {len(TEMPLATE)} characters, rendered: {len(prompt.render(model).text)} characters")
-    print(f"one Prompt.render (model instance), median of 7 x {rounds} calls:")
+    print(f"one Prompt.render (model instance), best of {rounds} interleaved rounds:")
     print(f"  total                {totals['full']:8.1f} us")
     print(f"  validation + dump    {totals['full'] - totals['prepared']:8.1f} us")
     print(f"  conversion           {totals['no template'] - totals['minimum']:8.1f} us")
@@ -161,7 +154,7 @@ def leak(rounds):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--rounds", type=int, default=2000)
+    parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--leak", type=int, metavar="N")
     arguments = parser.parse_args()
     if arguments.leak:

@@ -27,11 +27,11 @@ constexpr std::string_view kTemplates[] = {
     "{{ text }}",
     "{{ text | upper }}{{ text | lower }}{{ text | title }}",
     "{{ text | replace('a', '<b>') | length }}",
-    "{{ text | split | length }}{{ text | wordcount }}",
+    "{{ text | split | length }}{{ text | lines | length }}",
     "{{ text | indent(4) | length }}{{ text | trim | length }}",
-    "{{ text | truncate(100) }}{{ text | center(80) | length }}",
+    "{{ text[:100] }}{{ '%-80s' | format(text) | length }}",
     "{{ text | escape | length }}{{ text | urlencode | length }}",
-    "{{ text | striptags | length }}",
+    "{{ text | replace('<', '') | replace('>', '') | length }}",
     "{{ text | tojson | length }}{{ text | reverse | length }}",
     "{{ text[::3] | length }}{{ 'zz<z' in text }}{{ text | list | length }}",
     "{{ items | join(', ') | length }}",
@@ -86,11 +86,14 @@ int main() {
 
   std::printf("template (ns per input byte at 4K, 16K, 64K, 256K; time growth for 16x the data)\n");
   std::size_t sink = 0;
+  int failed = 0;
   for (std::string_view body : kTemplates) {
     const core::PromptDefinition definition = definition_for(body);
     auto probe = core::render(definition, std::nullopt, values.front().context, guard);
     if (!probe) {
+      // A template that fails measures nothing: the run reports it and fails at the end.
       std::printf("%-58.58s fails: %s\n", std::string(body).c_str(), probe.error().text.c_str());
+      ++failed;
       continue;
     }
     std::vector<double> per_call;
@@ -107,5 +110,6 @@ int main() {
     std::printf("  x%.0f\n", per_call.back() / per_call[1]);
   }
   std::printf("(checksum %zu)\n", sink);
-  return 0;
+  if (failed != 0) std::printf("%d template(s) failed\n", failed);
+  return failed == 0 ? 0 : 1;
 }

@@ -37,7 +37,7 @@ std::string toml_text() {
 }
 
 template <class Read>
-void measure(const char* format, const std::string& text, Read read) {
+bool measure(const char* format, const std::string& text, Read read) {
   constexpr int kRounds = 5;
   double best = 1e30;
   double best_cpu = 1e30;
@@ -49,7 +49,7 @@ void measure(const char* format, const std::string& text, Read read) {
     const auto stop = std::chrono::steady_clock::now();
     if (!result) {
       std::printf("%s: read failed: %s\n", format, result.error().display().c_str());
-      return;
+      return false;
     }
     best = std::min(best, std::chrono::duration<double>(stop - start).count());
     // Processor time, which other programs sharing the machine do not inflate.
@@ -58,14 +58,17 @@ void measure(const char* format, const std::string& text, Read read) {
   const double megabytes = static_cast<double>(text.size()) / 1e6;
   std::printf("%s: %.2f MB in %.1f ms (best of %d) = %.1f MB/s; by processor time %.1f MB/s\n",
               format, megabytes, best * 1e3, kRounds, megabytes / best, megabytes / best_cpu);
+  return true;
 }
 
 }  // namespace
 
 int main() {
-  measure("YAML", yaml_text(),
-          [](const std::string& text) { return velloquin::core::read_definition_from_yaml(text); });
-  measure("TOML", toml_text(),
-          [](const std::string& text) { return velloquin::core::read_definition_from_toml(text); });
-  return 0;
+  const bool yaml_read = measure("YAML", yaml_text(), [](const std::string& text) {
+    return velloquin::core::read_definition_from_yaml(text);
+  });
+  const bool toml_read = measure("TOML", toml_text(), [](const std::string& text) {
+    return velloquin::core::read_definition_from_toml(text);
+  });
+  return yaml_read && toml_read ? 0 : 1;
 }
