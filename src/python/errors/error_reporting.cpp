@@ -6,6 +6,7 @@
 
 #include "python/errors/field_error.h"
 #include "python/errors/summary.h"
+#include "python/support/py_text.h"
 
 namespace velloquin::python {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 constexpr std::string_view kValidationLabel = "validation failed";
 constexpr std::string_view kRenderLabel = "render failed";
 constexpr std::string_view kLoadPrefix = "failed to load prompt definition: ";
-
-OwnedRef text_object(const std::string& text) {
-  return OwnedRef::steal(
-      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
-}
 
 }  // namespace
 
