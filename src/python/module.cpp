@@ -4,7 +4,7 @@
 #include "core/version.h"
 #include "python/composition/composition.h"
 #include "python/composition/message.h"
-#include "python/errors/error_registration.h"
+#include "python/errors/exceptions.h"
 #include "python/prompt/prompt_object.h"
 #include "python/support/internal_fault.h"
 #include "python/support/module_items.h"
