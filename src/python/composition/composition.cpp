@@ -46,7 +46,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return new_composition(type, {});
 }
 
-PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+PyObject* construct_entry_point(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guard_entry<PyObject*>(nullptr, [&] { return construct(type, args, kwargs); });
 }
 
@@ -277,7 +277,7 @@ PyTypeObject* composition_type() {
                                                  .methods = kMethods,
                                                  .repr = repr,
                                                  .length = length,
-                                                 .construct = new_entry,
+                                                 .construct = construct_entry_point,
                                                  .traverse = traverse,
                                                  .clear = clear});
 }

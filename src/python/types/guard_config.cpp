@@ -37,7 +37,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return new_cpp_object(type, std::move(config));
 }
 
-PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+PyObject* construct_entry_point(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guard_entry<PyObject*>(nullptr, [&] { return construct(type, args, kwargs); });
 }
 
@@ -83,8 +83,8 @@ OnceCell type_cell;
 }  // namespace
 
 PyTypeObject* guard_config_type() {
-  return cpp_class<core::GuardConfig>(
-      type_cell, {"velloquin.GuardConfig", kDoc, kGetSet, nullptr, repr, nullptr, new_entry});
+  return cpp_class<core::GuardConfig>(type_cell, {"velloquin.GuardConfig", kDoc, kGetSet, nullptr,
+                                                  repr, nullptr, construct_entry_point});
 }
 
 const core::GuardConfig& guard_config_of(PyObject* object) {
