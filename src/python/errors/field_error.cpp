@@ -3,11 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "base/debug_quote.h"
 #include "python/support/cpp_class.h"
 #include "python/support/internal_fault.h"
 #include "python/support/once_cell.h"
-#include "python/support/py_text.h"
+#include "python/support/record_repr.h"
 
 namespace velloquin::python {
 namespace {
@@ -15,14 +14,9 @@ namespace {
 PyObject* repr(PyObject* self) {
   return guard_entry<PyObject*>(nullptr, [&] {
     const velloquin::FieldError& row = value_of<velloquin::FieldError>(self);
-    std::string text = "FieldError(field=";
-    text += jinja::debug_quote(row.field);
-    text += ", code=";
-    text += jinja::debug_quote(row.code);
-    text += ", message=";
-    text += jinja::debug_quote(row.message);
-    text += ')';
-    return text_object(text).release();
+    return repr_object("FieldError", {{"field", repr_text(row.field)},
+                                      {"code", repr_text(row.code)},
+                                      {"message", repr_text(row.message)}});
   });
 }
 
