@@ -354,19 +354,6 @@ std::optional<PromptVariableType> variable_type_from_content(const Content& cont
 
 }  // namespace
 
-const RecordShape& definition_shape() {
-  return kDefinitionShape;
-}
-const RecordShape& variable_shape() {
-  return kVariableShape;
-}
-const RecordShape& variant_shape() {
-  return kVariantShape;
-}
-const EnumShape& role_shape() {
-  return kRoleShape;
-}
-
 Result<PromptDefinition, ReadError> read_definition(ValueReader& value) {
   DefinitionVisitor visitor;
   VQ_CHECK(value.read_record(kDefinitionShape, visitor));

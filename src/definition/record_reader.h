@@ -162,10 +162,4 @@ Result<PromptDefinitionName, ReadError> read_name(ValueReader& value);
 Result<PromptDefinitionRole, ReadError> read_role(ValueReader& value);
 Result<PromptVariableType, ReadError> read_variable_type(ValueReader& value);
 
-// The shapes, for formats that need to recognise them.
-const RecordShape& definition_shape();
-const RecordShape& variable_shape();
-const RecordShape& variant_shape();
-const EnumShape& role_shape();
-
 }  // namespace velloquin::core

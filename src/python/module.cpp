@@ -4,10 +4,11 @@
 #include "core/version.h"
 #include "python/composition/composition.h"
 #include "python/composition/message.h"
-#include "python/errors/error_registration.h"
+#include "python/errors/exceptions.h"
 #include "python/prompt/prompt_object.h"
 #include "python/support/internal_fault.h"
 #include "python/support/module_items.h"
+#include "python/support/py_text.h"
 #include "python/types/check_report.h"
 #include "python/types/finding.h"
 #include "python/types/guard_config.h"
@@ -18,10 +19,8 @@ namespace velloquin::python {
 namespace {
 
 PyObject* core_version(PyObject*, PyObject*) {
-  return guard_entry<PyObject*>(nullptr, [] {
-    const std::string_view version = velloquin::core::version();
-    return PyUnicode_FromStringAndSize(version.data(), static_cast<Py_ssize_t>(version.size()));
-  });
+  return guard_entry<PyObject*>(nullptr,
+                                [] { return text_object(velloquin::core::version()).release(); });
 }
 
 PyMethodDef kCoreVersion = {"core_version", core_version, METH_NOARGS,

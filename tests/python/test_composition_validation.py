@@ -6,6 +6,15 @@ import pydantic
 import pytest
 
 import velloquin
+from validation_helpers import (
+    Basket,
+    Location,
+    Unprintable,
+    broken_items,
+    errors_returning,
+    raising_model,
+    rows,
+)
 from velloquin import Composition
 
 
@@ -25,60 +34,12 @@ class Who(pydantic.BaseModel):
     who: str
 
 
-class Item(pydantic.BaseModel):
-    name: str
-
-
-class Basket(pydantic.BaseModel):
-    items: list[Item]
-
-
 def validation_error(*items):
     return pydantic.ValidationError.from_exception_data("Model", list(items))
 
 
-def raising_model(error, dumped=None):
-    """A model instance whose class's model_validate raises `error`."""
-
-    class Model:
-        def model_dump(self, *, mode):
-            assert mode == "json"
-            return {} if dumped is None else dumped
-
-        @classmethod
-        def model_validate(cls, payload):
-            raise error
-
-    return Model()
-
-
-def errors_returning(result):
-    """A Pydantic validation error whose errors() gives `result` (or raises it)."""
-
-    class Error(pydantic.ValidationError):
-        def errors(self):
-            if isinstance(result, BaseException):
-                raise result
-            return result
-
-    return Error.from_exception_data("Model", [])
-
-
-class Unprintable:
-    def __str__(self):
-        raise RuntimeError("no text")
-
-
-class Location:
-    """An iterable location whose second part cannot be retrieved."""
-
-    def __iter__(self):
-        yield "a"
-        raise RuntimeError("lost part")
-
-
 def rows_of(caught):
-    return [(row.field, row.code, row.message) for row in caught.value.errors]
+    return rows(caught.value)
 
 
 def test_a_valid_model_adds_an_entry(prompt):
@@ -136,13 +97,8 @@ def test_no_error_items_give_an_empty_row_list(prompt):
     assert caught.value.errors == []
 
 
-def broken_iterator():
-    yield {"loc": ("a",), "msg": "kept?"}
-    raise RuntimeError("mid-way")
-
-
 @pytest.mark.parametrize(
-    "result", [RuntimeError("errors() failed"), 42, broken_iterator()], ids=["raises", "int", "iter"]
+    "result", [RuntimeError("errors() failed"), 42, broken_items()], ids=["raises", "int", "iter"]
 )
 def test_unreadable_error_items_give_the_withheld_row(prompt, result):
     with pytest.raises(velloquin.PromptValidationError) as caught:

@@ -44,7 +44,7 @@ Value function_value(std::string_view name, BuiltinFunction::Fn fn) {
 void register_builtin_filters(FilterTable& table) {
   using E = FilterTable::Entry;
   namespace f = filters;
-  static const auto entries = sorted(std::array<E, 49>{{
+  static const auto entries = sorted(std::to_array<E>({
       {"abs", f::abs},
       {"attr", f::attr},
       {"batch", f::batch},
@@ -94,14 +94,14 @@ void register_builtin_filters(FilterTable& table) {
       {"upper", f::upper},
       {"urlencode", f::urlencode},
       {"zip", f::zip},
-  }});
+  }));
   table.set_builtins(entries);
 }
 
 void register_builtin_tests(TestTable& table) {
   using E = TestTable::Entry;
   namespace t = tests;
-  static const auto entries = sorted(std::array<E, 42>{{
+  static const auto entries = sorted(std::to_array<E>({
       {"!=", t::ne},
       {"<", t::lt},
       {"<=", t::le},
@@ -144,18 +144,18 @@ void register_builtin_tests(TestTable& table) {
       {"true", t::true_},
       {"undefined", t::undefined},
       {"upper", t::upper},
-  }});
+  }));
   table.set_builtins(entries);
 }
 
 void register_builtin_globals(GlobalTable& table) {
   using E = GlobalTable::Entry;
-  static const auto entries = sorted(std::array<E, 4>{{
+  static const auto entries = sorted(std::to_array<E>({
       {"debug", function_value("debug", globals::debug)},
       {"dict", function_value("dict", globals::dict)},
       {"namespace", function_value("namespace", globals::namespace_)},
       {"range", function_value("range", globals::range)},
-  }});
+  }));
   table.set_builtins(entries);
 }
 

@@ -1,8 +1,6 @@
 #include "python/composition/composition.h"
 
 #include <array>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +15,7 @@
 #include "python/prompt/prompt_access.h"
 #include "python/support/arguments.h"
 #include "python/support/borrow_flag.h"
+#include "python/support/cpp_class.h"
 #include "python/support/internal_fault.h"
 #include "python/support/once_cell.h"
 #include "python/support/py_text.h"
@@ -29,21 +28,12 @@ struct CompositionState {
   std::vector<CompositionEntry> entries;  // only ever added to at the end
 };
 
-struct CompositionObject {
-  PyObject ob_base;
-  CompositionState state;
-};
-
 CompositionState& state_of(PyObject* self) {
-  return reinterpret_cast<CompositionObject*>(self)->state;
+  return value_of<CompositionState>(self);
 }
 
 PyObject* new_composition(PyTypeObject* type, std::vector<CompositionEntry> entries) {
-  auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
-  PyObject* self = alloc(type, 0);
-  if (self == nullptr) return nullptr;
-  new (&state_of(self)) CompositionState{{}, std::move(entries)};
-  return self;
+  return new_cpp_object(type, CompositionState{{}, std::move(entries)});
 }
 
 // --- construction -------------------------------------------------------------------------
@@ -56,7 +46,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return new_composition(type, {});
 }
 
-PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+PyObject* construct_entry_point(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guard_entry<PyObject*>(nullptr, [&] { return construct(type, args, kwargs); });
 }
 
@@ -246,15 +236,6 @@ int clear(PyObject* self) {
   return 0;
 }
 
-void dealloc(PyObject* self) {
-  PyTypeObject* type = Py_TYPE(self);
-  PyObject_GC_UnTrack(self);
-  std::destroy_at(&state_of(self));
-  auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
-  free_slot(self);
-  Py_DECREF(type);
-}
-
 // --- the class ----------------------------------------------------------------------------
 
 PyMethodDef kMethods[] = {
@@ -286,33 +267,19 @@ constexpr const char* kDoc =
     "messages. Values are validated and converted when an entry is added; rendering happens "
     "in resolve(). `len(composition)` is the number of entries.";
 
-PyType_Slot kSlots[] = {
-    {Py_tp_doc, const_cast<char*>(kDoc)},
-    {Py_tp_new, reinterpret_cast<void*>(new_entry)},
-    {Py_tp_methods, kMethods},
-    {Py_sq_length, reinterpret_cast<void*>(length)},
-    {Py_tp_repr, reinterpret_cast<void*>(repr)},
-    {Py_tp_traverse, reinterpret_cast<void*>(traverse)},
-    {Py_tp_clear, reinterpret_cast<void*>(clear)},
-    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
-    {0, nullptr},
-};
-
-// No BASETYPE: not subclassable.
-PyType_Spec kSpec = {
-    "velloquin.Composition",
-    static_cast<int>(sizeof(CompositionObject)),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC,
-    kSlots,
-};
-
 OnceCell type_cell;
 
 }  // namespace
 
 PyTypeObject* composition_type() {
-  return reinterpret_cast<PyTypeObject*>(type_cell.get([] { return PyType_FromSpec(&kSpec); }));
+  return cpp_class<CompositionState>(type_cell, {.name = "velloquin.Composition",
+                                                 .doc = kDoc,
+                                                 .methods = kMethods,
+                                                 .repr = repr,
+                                                 .length = length,
+                                                 .construct = construct_entry_point,
+                                                 .traverse = traverse,
+                                                 .clear = clear});
 }
 
 }  // namespace velloquin::python

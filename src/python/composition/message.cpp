@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include "base/debug_quote.h"
 #include "python/support/cpp_class.h"
 #include "python/support/internal_fault.h"
 #include "python/support/once_cell.h"
-#include "python/support/py_text.h"
+#include "python/support/record_repr.h"
 
 namespace velloquin::python {
 namespace {
@@ -14,12 +13,8 @@ namespace {
 PyObject* repr(PyObject* self) {
   return guard_entry<PyObject*>(nullptr, [&] {
     const MessageRecord& record = value_of<MessageRecord>(self);
-    std::string text = "Message(role=";
-    text += jinja::debug_quote(record.role);
-    text += ", text=";
-    text += jinja::debug_quote(record.text);
-    text += ')';
-    return text_object(text).release();
+    return repr_object("Message",
+                       {{"role", repr_text(record.role)}, {"text", repr_text(record.text)}});
   });
 }
 

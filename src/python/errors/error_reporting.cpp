@@ -1,11 +1,13 @@
 #include "python/errors/error_reporting.h"
 
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "python/errors/field_error.h"
-#include "python/errors/summary.h"
+#include "python/support/py_text.h"
 
 namespace velloquin::python {
 namespace {
@@ -14,9 +16,23 @@ constexpr std::string_view kValidationLabel = "validation failed";
 constexpr std::string_view kRenderLabel = "render failed";
 constexpr std::string_view kLoadPrefix = "failed to load prompt definition: ";
 
-OwnedRef text_object(const std::string& text) {
-  return OwnedRef::steal(
-      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+// "{label} ({count} error(s))" followed by "; {field}: {message} [{code}]" per row, in order.
+// Texts are inserted as they are.
+std::string summarize(std::string_view label, std::span<const velloquin::FieldError> rows) {
+  std::string text(label);
+  text += " (";
+  text += std::to_string(rows.size());
+  text += " error(s))";
+  for (const velloquin::FieldError& row : rows) {
+    text += "; ";
+    text += row.field;
+    text += ": ";
+    text += row.message;
+    text += " [";
+    text += row.code;
+    text += ']';
+  }
+  return text;
 }
 
 }  // namespace

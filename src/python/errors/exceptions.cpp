@@ -1,9 +1,15 @@
 #include "python/errors/exceptions.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
+#include "python/errors/error_reporting.h"
 #include "python/errors/error_text.h"
+#include "python/errors/field_error.h"
+#include "python/support/arguments.h"
 #include "python/support/internal_fault.h"
+#include "python/support/module_items.h"
 #include "python/support/once_cell.h"
 #include "python/support/py_ref.h"
 
@@ -54,6 +60,61 @@ PyObject* create(const ExceptionSpec& spec) {
   return PyErr_NewExceptionWithDoc(spec.qualified_name, spec.doc, base, nullptr);
 }
 
+// --- make_prompt_load_error ---------------------------------------------------------------
+
+constexpr const char* kMakeName = "make_prompt_load_error";
+
+constexpr std::array<Parameter, 2> kMakeParameters = {{
+    {"error_code", /*required=*/true, /*keyword_only=*/false},
+    {"message", /*required=*/true, /*keyword_only=*/false},
+}};
+
+PyObject* make_prompt_load_error(PyObject* args, PyObject* kwargs) {
+  std::array<PyObject*, kMakeParameters.size()> bound{};
+  if (!bind_arguments(kMakeName, kMakeParameters, args, kwargs, bound)) return nullptr;
+  const std::optional<std::string_view> error_code = extract_str(kMakeName, "error_code", bound[0]);
+  if (!error_code) return nullptr;
+  const std::optional<std::string_view> message = extract_str(kMakeName, "message", bound[1]);
+  if (!message) return nullptr;
+
+  std::vector<velloquin::FieldError> rows;
+  rows.push_back({"", std::string(*error_code), std::string(*message)});
+  std::string text = "prompt load failed: ";
+  text.append(*message).append(" [").append(*error_code).append("]");
+
+  auto built = build_library_exception(ExceptionClass::PromptLoadError, text, std::move(rows));
+  if (built) return std::move(built).value().release();
+  // The caller asked for an exception object, so a failure to build it is handed back the same
+  // way; an internal fault, though, is raised like everywhere else.
+  PendingError failure = std::move(built).error();
+  if (is_internal_fault(failure.exception())) return std::move(failure).raise();
+  return std::move(failure).into_exception().release();
+}
+
+PyObject* make_prompt_load_error_entry_point(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guard_entry<PyObject*>(nullptr, [&] { return make_prompt_load_error(args, kwargs); });
+}
+
+PyMethodDef kMakePromptLoadError = {
+    kMakeName,
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(make_prompt_load_error_entry_point)),
+    METH_VARARGS | METH_KEYWORDS,
+    "make_prompt_load_error(error_code, message)\n--\n\n"
+    "Construct a PromptLoadError carrying a caller-supplied `[{field, code, message}]` "
+    "payload (FR-008a): one row with an empty field, `error_code` as its code and `message` "
+    "as its message. This is the native error-raising path for loaders written in Python, "
+    "since the exception classes carry no typed row field of their own. The exception is "
+    "returned, not raised: write `raise make_prompt_load_error(...)`.",
+};
+
+// --- registration ------------------------------------------------------------------------
+
+constexpr ExceptionClass kExceptionsInOrder[] = {
+    ExceptionClass::VelloquinError,    ExceptionClass::PromptValidationError,
+    ExceptionClass::PromptRenderError, ExceptionClass::LoadError,
+    ExceptionClass::PromptLoadError,
+};
+
 }  // namespace
 
 PyObject* exception_type(ExceptionClass which) {
@@ -69,6 +130,17 @@ PyObject* exception_type(ExceptionClass which) {
   raise_internal_fault("Failed to initialize new exception type.: " +
                        (pending ? exception_text(pending.get()) : std::string("no error set")));
   return nullptr;
+}
+
+int register_error_items(PyObject* module) {
+  PyTypeObject* field_error = field_error_type();
+  if (field_error == nullptr) return -1;
+  if (add_item(module, reinterpret_cast<PyObject*>(field_error)) < 0) return -1;
+  for (ExceptionClass which : kExceptionsInOrder) {
+    PyObject* type = exception_type(which);
+    if (type == nullptr || add_item(module, type) < 0) return -1;
+  }
+  return add_function(module, &kMakePromptLoadError);
 }
 
 }  // namespace velloquin::python

@@ -3,49 +3,30 @@
 #include <string>
 #include <utility>
 
-#include "base/debug_quote.h"
 #include "python/support/cpp_class.h"
 #include "python/support/internal_fault.h"
 #include "python/support/once_cell.h"
+#include "python/support/record_repr.h"
 
 namespace velloquin::python {
 namespace {
 
-const velloquin::FieldError& row_of(PyObject* self) {
-  return value_of<velloquin::FieldError>(self);
-}
-
-// Row texts are meant to be UTF-8; a stray bad byte must not make the row unreadable.
-PyObject* text_object(const std::string& text) {
-  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-}
-
-template <std::string velloquin::FieldError::*member>
-PyObject* get_text(PyObject* self, void*) {
-  return guard_entry<PyObject*>(nullptr, [&] { return text_object(row_of(self).*member); });
-}
-
 PyObject* repr(PyObject* self) {
   return guard_entry<PyObject*>(nullptr, [&] {
-    const velloquin::FieldError& row = row_of(self);
-    std::string text = "FieldError(field=";
-    text += jinja::debug_quote(row.field);
-    text += ", code=";
-    text += jinja::debug_quote(row.code);
-    text += ", message=";
-    text += jinja::debug_quote(row.message);
-    text += ')';
-    return text_object(text);
+    const velloquin::FieldError& row = value_of<velloquin::FieldError>(self);
+    return repr_object("FieldError", {{"field", repr_text(row.field)},
+                                      {"code", repr_text(row.code)},
+                                      {"message", repr_text(row.message)}});
   });
 }
 
 PyGetSetDef kGetSet[] = {
-    {"field", get_text<&velloquin::FieldError::field>, nullptr,
+    {"field", get_text_member<velloquin::FieldError, &velloquin::FieldError::field>, nullptr,
      "The offending field or path; `\"\"` when no single field applies.", nullptr},
-    {"code", get_text<&velloquin::FieldError::code>, nullptr,
+    {"code", get_text_member<velloquin::FieldError, &velloquin::FieldError::code>, nullptr,
      "A stable code from the consumer's closed [`code`](velloquin::error::code) vocabulary.",
      nullptr},
-    {"message", get_text<&velloquin::FieldError::message>, nullptr,
+    {"message", get_text_member<velloquin::FieldError, &velloquin::FieldError::message>, nullptr,
      "A human-readable, **scrubbed** message safe to log.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/debug_quote.h"
 #include "definition/prompt_definition.h"
 #include "python/convert/definition_data.h"
 #include "python/errors/error_reporting.h"
@@ -14,6 +13,7 @@
 #include "python/support/arguments.h"
 #include "python/support/internal_fault.h"
 #include "python/support/py_text.h"
+#include "python/support/record_repr.h"
 
 namespace velloquin::python {
 namespace {
@@ -80,12 +80,8 @@ PyObject* prompt_get_source(PyObject* self, PyObject* args, PyObject* kwargs) {
 PyObject* prompt_repr(PyObject* self) {
   return guard_entry<PyObject*>(nullptr, [&] {
     const core::PromptDefinition& definition = definition_of(self);
-    std::string text = "Prompt(name=";
-    text += jinja::debug_quote(definition.name.str());
-    text += ", role=";
-    text += jinja::debug_quote(to_string(definition.role));
-    text += ')';
-    return text_object(text).release();
+    return repr_object("Prompt", {{"name", repr_text(definition.name.str())},
+                                  {"role", repr_text(to_string(definition.role))}});
   });
 }
 

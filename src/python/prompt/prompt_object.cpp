@@ -1,19 +1,13 @@
 #include "python/prompt/prompt_object.h"
 
-#include <memory>
-#include <new>
 #include <utility>
 
 #include "python/prompt/prompt_methods.h"
+#include "python/support/cpp_class.h"
 #include "python/support/once_cell.h"
 
 namespace velloquin::python {
 namespace {
-
-struct PromptObject {
-  PyObject ob_base;
-  PromptState state;
-};
 
 // The bound validators class can lead back to the prompt (a class attribute holding it).
 int traverse(PyObject* self, visitproc visit, void* arg) {
@@ -26,15 +20,6 @@ int clear(PyObject* self) {
   // Moved out first: releasing the class can run Python code that looks at this object.
   OwnedRef validators = std::move(prompt_state_of(self).validators);
   return 0;
-}
-
-void dealloc(PyObject* self) {
-  PyTypeObject* type = Py_TYPE(self);
-  PyObject_GC_UnTrack(self);
-  std::destroy_at(&prompt_state_of(self));
-  auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
-  free_slot(self);
-  Py_DECREF(type);
 }
 
 template <class Function>
@@ -110,47 +95,27 @@ constexpr const char* kDoc =
     "validates render values; it must declare every variable marked `validation_required`. "
     "Raises LoadError, PromptRenderError or PromptValidationError as from_json does.";
 
-PyType_Slot kSlots[] = {
-    {Py_tp_doc, const_cast<char*>(kDoc)},
-    {Py_tp_new, reinterpret_cast<void*>(prompt_new)},
-    {Py_tp_methods, kMethods},
-    {Py_tp_getset, kGetSet},
-    {Py_tp_repr, reinterpret_cast<void*>(prompt_repr)},
-    {Py_tp_traverse, reinterpret_cast<void*>(traverse)},
-    {Py_tp_clear, reinterpret_cast<void*>(clear)},
-    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
-    {0, nullptr},
-};
-
-// No BASETYPE: not subclassable.
-PyType_Spec kSpec = {
-    "velloquin.Prompt",
-    static_cast<int>(sizeof(PromptObject)),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC,
-    kSlots,
-};
-
 OnceCell type_cell;
 
 }  // namespace
 
 PyTypeObject* prompt_type() {
-  return reinterpret_cast<PyTypeObject*>(type_cell.get([] { return PyType_FromSpec(&kSpec); }));
+  return cpp_class<PromptState>(type_cell, {.name = "velloquin.Prompt",
+                                            .doc = kDoc,
+                                            .getset = kGetSet,
+                                            .methods = kMethods,
+                                            .repr = prompt_repr,
+                                            .construct = prompt_new,
+                                            .traverse = traverse,
+                                            .clear = clear});
 }
 
 PromptState& prompt_state_of(PyObject* object) {
-  return reinterpret_cast<PromptObject*>(object)->state;
+  return value_of<PromptState>(object);
 }
 
 PyObject* new_prompt(velloquin::Prompt inner, OwnedRef validators) {
-  PyTypeObject* type = prompt_type();
-  if (type == nullptr) return nullptr;
-  auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
-  PyObject* self = alloc(type, 0);
-  if (self == nullptr) return nullptr;
-  new (&prompt_state_of(self)) PromptState{{}, std::move(inner), std::move(validators)};
-  return self;
+  return new_cpp_object(prompt_type(), PromptState{{}, std::move(inner), std::move(validators)});
 }
 
 }  // namespace velloquin::python

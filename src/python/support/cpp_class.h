@@ -25,13 +25,17 @@ struct CppClassParts {
   lenfunc length = nullptr;
   // Without a constructor, calling the class is a TypeError.
   newfunc construct = nullptr;
+  // A value that holds Python objects which can lead back to its own object needs the garbage
+  // collector: `traverse` visits the type and those objects, `clear` drops them. Both or none.
+  traverseproc traverse = nullptr;
+  inquiry clear = nullptr;
 };
 
 // The class, made on first use and kept in `cell`. No BASETYPE: never subclassable.
 template <class T>
 PyTypeObject* cpp_class(OnceCell& cell, const CppClassParts& parts) {
   return reinterpret_cast<PyTypeObject*>(cell.get([&] {
-    std::array<PyType_Slot, 8> slots{};  // the unused rest ends the list
+    std::array<PyType_Slot, 10> slots{};  // the unused rest ends the list
     std::size_t count = 0;
     auto add = [&](int slot, void* value) {
       if (value != nullptr) slots[count++] = {slot, value};
@@ -42,9 +46,14 @@ PyTypeObject* cpp_class(OnceCell& cell, const CppClassParts& parts) {
     add(Py_tp_methods, parts.methods);
     add(Py_sq_length, reinterpret_cast<void*>(parts.length));
     add(Py_tp_repr, reinterpret_cast<void*>(parts.repr));
-    add(Py_tp_dealloc, reinterpret_cast<void*>(dealloc_cpp_object<T>));
+    add(Py_tp_traverse, reinterpret_cast<void*>(parts.traverse));
+    add(Py_tp_clear, reinterpret_cast<void*>(parts.clear));
+    const bool collected = parts.traverse != nullptr;
+    add(Py_tp_dealloc, reinterpret_cast<void*>(collected ? dealloc_cpp_object<T, true>
+                                                         : dealloc_cpp_object<T, false>));
     unsigned int flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE;
     if (parts.construct == nullptr) flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    if (collected) flags |= Py_TPFLAGS_HAVE_GC;
     PyType_Spec spec = {parts.name, static_cast<int>(sizeof(CppObject<T>)), 0, flags, slots.data()};
     return PyType_FromSpec(&spec);
   }));

@@ -33,11 +33,13 @@ PyObject* new_cpp_object(PyTypeObject* type, T value) {
   return self;
 }
 
-// The tp_dealloc of such a type (without garbage-collector support): heap types own a
-// reference to their type, released last.
-template <class T>
+// The tp_dealloc of such a type; `collected` when the type has garbage-collector support, whose
+// objects leave the collector's list before they are torn down. Heap types own a reference to
+// their type, released last.
+template <class T, bool collected = false>
 void dealloc_cpp_object(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
+  if constexpr (collected) PyObject_GC_UnTrack(self);
   std::destroy_at(&value_of<T>(self));
   auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
   free_slot(self);

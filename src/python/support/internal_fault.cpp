@@ -6,6 +6,7 @@
 
 #include "python/support/once_cell.h"
 #include "python/support/py_ref.h"
+#include "python/support/py_text.h"
 
 namespace velloquin::python {
 namespace {
@@ -24,16 +25,11 @@ PyObject* internal_fault_type() {
       [] { return PyErr_NewExceptionWithDoc(kQualifiedName, kDoc, PyExc_BaseException, nullptr); });
 }
 
-// The fault's message as a str: faults may quote arbitrary bytes, so bad UTF-8 is replaced
-// rather than turned into a second fault.
-PyObject* message_object(std::string_view message) {
-  return PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
-}
-
 void raise_or_abort(std::string_view message) {
   PyObject* type = internal_fault_type();
   if (type == nullptr) abort_at_boundary();
-  OwnedRef text = OwnedRef::steal(message_object(message.empty() ? kNoMessage : message));
+  // Faults may quote arbitrary bytes: text_object replaces bad UTF-8 rather than failing again.
+  OwnedRef text = text_object(message.empty() ? kNoMessage : message);
   if (!text) abort_at_boundary();
   PyErr_SetObject(type, text.get());
 }

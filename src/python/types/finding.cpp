@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "base/debug_quote.h"
 #include "python/support/cpp_class.h"
 #include "python/support/internal_fault.h"
 #include "python/support/once_cell.h"
 #include "python/support/py_text.h"
+#include "python/support/record_repr.h"
 
 namespace velloquin::python {
 namespace {
@@ -23,16 +23,10 @@ PyObject* get_variant(PyObject* self, void*) {
 PyObject* repr(PyObject* self) {
   return guard_entry<PyObject*>(nullptr, [&] {
     const FindingRecord& record = record_of(self);
-    std::string text = "Finding(prompt=";
-    text += jinja::debug_quote(record.prompt);
-    text += ", variant=";
-    text += record.variant ? "Some(" + jinja::debug_quote(*record.variant) + ")" : "None";
-    text += ", kind=";
-    text += jinja::debug_quote(record.kind);
-    text += ", detail=";
-    text += jinja::debug_quote(record.detail);
-    text += ')';
-    return text_object(text).release();
+    return repr_object("Finding", {{"prompt", repr_text(record.prompt)},
+                                   {"variant", repr_optional_text(record.variant)},
+                                   {"kind", repr_text(record.kind)},
+                                   {"detail", repr_text(record.detail)}});
   });
 }
 

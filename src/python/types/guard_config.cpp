@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "base/debug_quote.h"
 #include "python/support/arguments.h"
 #include "python/support/cpp_class.h"
 #include "python/support/internal_fault.h"
 #include "python/support/once_cell.h"
 #include "python/support/py_text.h"
+#include "python/support/record_repr.h"
 
 namespace velloquin::python {
 namespace {
@@ -37,7 +37,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return new_cpp_object(type, std::move(config));
 }
 
-PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+PyObject* construct_entry_point(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guard_entry<PyObject*>(nullptr, [&] { return construct(type, args, kwargs); });
 }
 
@@ -55,12 +55,8 @@ PyObject* get_advisory(PyObject* self, void*) {
 PyObject* repr(PyObject* self) {
   return guard_entry<PyObject*>(nullptr, [&] {
     const core::GuardConfig& config = value_of<core::GuardConfig>(self);
-    std::string text = "GuardConfig(enabled=";
-    text += config.enabled ? "True" : "False";
-    text += ", advisory=";
-    text += config.advisory ? "Some(" + jinja::debug_quote(*config.advisory) + ")" : "None";
-    text += ')';
-    return text_object(text).release();
+    return repr_object("GuardConfig", {{"enabled", config.enabled ? "True" : "False"},
+                                       {"advisory", repr_optional_text(config.advisory)}});
   });
 }
 
@@ -83,8 +79,8 @@ OnceCell type_cell;
 }  // namespace
 
 PyTypeObject* guard_config_type() {
-  return cpp_class<core::GuardConfig>(
-      type_cell, {"velloquin.GuardConfig", kDoc, kGetSet, nullptr, repr, nullptr, new_entry});
+  return cpp_class<core::GuardConfig>(type_cell, {"velloquin.GuardConfig", kDoc, kGetSet, nullptr,
+                                                  repr, nullptr, construct_entry_point});
 }
 
 const core::GuardConfig& guard_config_of(PyObject* object) {

@@ -17,59 +17,15 @@ using testing::run;
 class ValidateInPython : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(run(R"(
-import datetime, sys
+    // The models and error items are those of the Python suite, from its helper file.
+    ASSERT_TRUE(
+        run(std::string("import sys\nsys.path.insert(0, r'") + VELLOQUIN_PYTHON_TESTS_DIR + R"(')
 import pydantic
-
-class Item(pydantic.BaseModel):
-    name: str
-
-class Basket(pydantic.BaseModel):
-    items: list[Item]
-    when: datetime.date = datetime.date(2024, 5, 1)
-
-def raising_model(error, dumped=None):
-    class Model:
-        def model_dump(self, *, mode):
-            assert mode == "json"
-            return {} if dumped is None else dumped
-        @classmethod
-        def model_validate(cls, payload):
-            raise error
-    return Model()
-
-def errors_returning(result):
-    class Error(pydantic.ValidationError):
-        def errors(self):
-            if isinstance(result, BaseException):
-                raise result
-            return result
-    return Error.from_exception_data("Model", [])
-
-class Unprintable:
-    def __str__(self):
-        raise RuntimeError("no text")
-
-class Location:
-    def __iter__(self):
-        yield "a"
-        raise RuntimeError("lost part")
-
-class StuckLocation:
-    # An iterator whose every step raises: the location must still end.
-    def __iter__(self):
-        return self
-    def __next__(self):
-        raise RuntimeError("stuck")
-
-def broken_items():
-    yield {"loc": ("a",), "msg": "m"}
-    raise RuntimeError("mid-way")
+from validation_helpers import (
+    Basket, Location, StuckLocation, Unprintable, broken_items, errors_returning,
+    raising_model, rows)
 
 WITHHELD = [('', 'input validation failed (error detail withheld)')]
-
-def rows(error):
-    return [(r.field, r.code, r.message) for r in error.errors]
 )"));
   }
 
