@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.h"
 #include "jinja/runtime/functions.h"
 #include "jinja/value/value_data.h"
 
@@ -71,6 +72,38 @@ Value::Value(UInt128 u) noexcept {
     u_.wide[0] = static_cast<std::uint64_t>(u);
     u_.wide[1] = static_cast<std::uint64_t>(u >> 64);
   }
+}
+
+StringData::~StringData() {
+  delete[] offsets_.load(std::memory_order_acquire);
+}
+
+std::size_t StringData::count_chars() const {
+  const std::size_t chars = utf8::count(text);
+  set_char_count(chars);
+  return chars;
+}
+
+std::size_t StringData::offset_of_char(std::size_t index) const {
+  if (index >= char_count()) return text.size();
+  const std::size_t* offsets = offsets_.load(std::memory_order_acquire);
+  if (offsets == nullptr) {
+    auto built = std::make_unique<std::size_t[]>(char_count() / kCharStride + 1);
+    std::size_t at = 0;
+    for (std::size_t n = 0; at < text.size(); ++n) {
+      if (n % kCharStride == 0) built[n / kCharStride] = at;
+      at += utf8::char_len(text, at);
+    }
+    // The first to finish publishes its index; a thread that lost the race uses that one.
+    const std::size_t* expected = nullptr;
+    if (offsets_.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel))
+      offsets = built.release();
+    else
+      offsets = expected;
+  }
+  std::size_t at = offsets[index / kCharStride];
+  for (std::size_t n = index % kCharStride; n > 0; --n) at += utf8::char_len(text, at);
+  return at;
 }
 
 Value::Value(std::string s) {

@@ -5,6 +5,7 @@
 // after construction (objects such as namespaces manage their own mutation).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,15 +54,45 @@ struct HeapData {
 };
 
 // The text behind a string or bytes value (here so that reading it is inline): a string of its
-// own, or a copy placed right after this object in the same allocation (value.cpp).
+// own, or text held elsewhere (a copy placed right after this object in the same allocation,
+// value.cpp, or text its maker keeps alive for as long as the value lives).
+//
+// A string also knows how many characters it holds and where they start, found out on first
+// need and kept: indexing, slicing and measuring ASCII text is then constant time, and other
+// text is walked from the nearest of the offsets recorded every kCharStride characters. Several
+// threads may read one string; each may compute the same answer once, and one is kept.
 struct StringData : HeapData {
   explicit StringData(std::string t) : owned(std::move(t)), text(owned) {}
   // `text` already holds the characters; `owned` stays empty.
   explicit StringData(std::string_view placed) : text(placed) {}
+  ~StringData() override;
   StringData(const StringData&) = delete;
   StringData& operator=(const StringData&) = delete;
   std::string owned;
   std::string_view text;
+
+  // Characters in `text` (invalid bytes count one each).
+  std::size_t char_count() const {
+    const std::size_t known = chars_.load(std::memory_order_relaxed);
+    return known != kUnknown ? known : count_chars();
+  }
+  bool is_ascii() const { return char_count() == text.size(); }
+  // Where character `index` starts; `text.size()` for index == char_count().
+  std::size_t char_offset(std::size_t index) const {
+    return is_ascii() ? index : offset_of_char(index);
+  }
+  // For a maker that already knows the count (it must be the count of `text`).
+  void set_char_count(std::size_t chars) const { chars_.store(chars, std::memory_order_relaxed); }
+
+  static constexpr std::size_t kCharStride = 64;
+
+ private:
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::size_t count_chars() const;
+  std::size_t offset_of_char(std::size_t index) const;
+  mutable std::atomic<std::size_t> chars_{kUnknown};
+  // Non-ASCII text only: the byte offset of every kCharStride-th character.
+  mutable std::atomic<const std::size_t*> offsets_{nullptr};
 };
 
 class Value {
@@ -193,6 +224,12 @@ class Value {
     if (tag_ == Tag::String || tag_ == Tag::Bytes)
       return static_cast<const StringData*>(u_.heap.get())->text;
     return {};
+  }
+  // The text with its character bookkeeping (also bytes); nullptr for other kinds.
+  const StringData* string_data() const {
+    if (tag_ == Tag::String || tag_ == Tag::Bytes)
+      return static_cast<const StringData*>(u_.heap.get());
+    return nullptr;
   }
   // Items of a sequence or sized/materialised iterator; nullptr for others (and ranges).
   const std::vector<Value>* items() const;
