@@ -167,6 +167,20 @@ Value Value::string_of_size(std::size_t size, bool safe, char** data) {
   return v;
 }
 
+Value Value::borrowed_string(std::string_view text, std::size_t chars) {
+  auto data = std::make_shared<StringData>(text);
+  data->set_char_count(chars);
+  Value v;
+  v.set_heap(Tag::String, std::move(data));
+  return v;
+}
+
+Value Value::counted_string(std::string_view text, std::size_t chars) {
+  Value v(text);
+  v.string_data()->set_char_count(chars);
+  return v;
+}
+
 Value Value::string_copy(std::string_view text, bool safe) {
   Value v(text);
   v.flag_ = safe;

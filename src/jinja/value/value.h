@@ -173,6 +173,11 @@ class Value {
   }
   // A copy of `text` (one allocation), safe when `safe` is set.
   static Value string_copy(std::string_view text, bool safe);
+  // A string over `text` without copying it: its maker keeps the text alive and unchanged for
+  // as long as the value or any copy of it lives. `chars` is its number of characters.
+  static Value borrowed_string(std::string_view text, std::size_t chars);
+  // A copy of `text` whose number of characters, `chars`, its maker knows already.
+  static Value counted_string(std::string_view text, std::size_t chars);
   // A string of `size` bytes in one allocation, for a builder that knows the length up front:
   // it writes every byte through `*data` before the value is copied or read.
   static Value string_of_size(std::size_t size, bool safe, char** data);

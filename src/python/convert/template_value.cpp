@@ -55,7 +55,7 @@ struct TemplateValueBuilder {
   Node real(double value) {
     return scalar(std::isfinite(value) ? jinja::Value(value) : jinja::Value::none());
   }
-  Node string(std::string_view utf8) { return scalar(jinja::Value(std::string(utf8))); }
+  Node string_of(PyObject* str, std::string_view utf8) { return scalar(text_value(str, utf8)); }
   Node array() { return Node{Node::Kind::Seq, {}, {}, {}}; }
   void append(Node& array, Node item) { array.items.push_back(std::move(item).seal()); }
   Node object() { return Node{Node::Kind::Map, {}, {}, {}}; }
@@ -65,9 +65,22 @@ struct TemplateValueBuilder {
     else
       container.entries.reserve(count);
   }
-  void append_text(Node& array, std::string_view utf8) { array.items.emplace_back(utf8); }
-  void insert_text(Node& object, PyObject* key, std::string_view text, std::string_view utf8) {
-    object.entries.emplace_back(key_value(key, text), jinja::Value(utf8));
+  void append_text(Node& array, PyObject* str, std::string_view utf8) {
+    array.items.push_back(text_value(str, utf8));
+  }
+  void insert_text(Node& object, PyObject* key, std::string_view text, PyObject* str,
+                   std::string_view utf8) {
+    object.entries.emplace_back(key_value(key, text), text_value(str, utf8));
+  }
+
+  // A str's text: a long one is read where the str keeps it (the str is held in
+  // `text_owners`), a short one is copied, which costs no more than holding the str. Either
+  // way the string knows its length in characters, which the str knows already.
+  jinja::Value text_value(PyObject* str, std::string_view utf8) {
+    const auto chars = static_cast<std::size_t>(PyUnicode_GetLength(str));
+    if (utf8.size() < kBorrowFrom) return jinja::Value::counted_string(utf8, chars);
+    text_owners.push_back(OwnedRef::borrow(str));
+    return jinja::Value::borrowed_string(utf8, chars);
   }
   void insert_keyed(Node& object, PyObject* key, std::string_view text, Node item) {
     object.entries.emplace_back(key_value(key, text), std::move(item).seal());
@@ -112,6 +125,8 @@ struct TemplateValueBuilder {
     jinja::Value value;
     std::size_t next;  // the key asked for after this one last time, or kNone
   };
+  static constexpr std::size_t kBorrowFrom = 64;  // bytes
+  std::vector<OwnedRef> text_owners;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   static constexpr std::size_t kKeyCacheSize = 32;
   std::vector<CachedKey> keys;
@@ -121,7 +136,7 @@ struct TemplateValueBuilder {
 
 }  // namespace
 
-Result<jinja::Value, ConsumerError> to_template_value(PyObject* object) {
+Result<TemplateValue, ConsumerError> to_template_value(PyObject* object) {
   TemplateValueBuilder builder;
   auto converted = marshal_detail::walk(builder, object);
   if (!converted) {
@@ -129,7 +144,7 @@ Result<jinja::Value, ConsumerError> to_template_value(PyObject* object) {
         ConsumerError::Load{"could not marshal Python value: " +
                             marshal_detail::to_marshal_error(std::move(converted).error()).text}));
   }
-  return std::move(converted).value().seal();
+  return TemplateValue{std::move(converted).value().seal(), std::move(builder.text_owners)};
 }
 
 }  // namespace velloquin::python

@@ -3,15 +3,27 @@
 
 #include <Python.h>
 
+#include <vector>
+
 #include "base/result.h"
 #include "jinja/value/value.h"
 #include "library/error.h"
+#include "python/support/py_ref.h"
 
 namespace velloquin::python {
+
+// Python data as an engine value that reads long texts where the Python str objects keep them,
+// without copying them. The value, and every copy of it, must be gone before the object is
+// destroyed (a render's context is released when the render returns); the strs are released
+// with it, so the interpreter lock must then be held.
+struct TemplateValue {
+  jinja::Value value;
+  std::vector<OwnedRef> text_owners;
+};
 
 // The same conversion as to_kernel_value, with the same accepted data and failure texts
 // ("could not marshal Python value: {}"), building the engine's value without the JSON tree in
 // between. Maps iterate in ascending byte order of their keys. Leaves no Python error set.
-Result<jinja::Value, ConsumerError> to_template_value(PyObject* object);
+Result<TemplateValue, ConsumerError> to_template_value(PyObject* object);
 
 }  // namespace velloquin::python
