@@ -317,7 +317,8 @@ bool key_less(const std::pair<Value, Value>& a, const std::pair<Value, Value>& b
 
 // Stable, like std::stable_sort, but without its scratch buffer: the maps made per render are
 // small, and most arrive sorted or nearly so.
-void sort_small_stable(MapEntries& entries) {
+template <class Less>
+void sort_small_stable(MapEntries& entries, Less key_less) {
   for (std::size_t i = 1; i < entries.size(); ++i) {
     if (!key_less(entries[i], entries[i - 1])) continue;
     auto moving = std::move(entries[i]);
@@ -332,17 +333,37 @@ void sort_small_stable(MapEntries& entries) {
 
 constexpr std::size_t kSmallMap = 32;
 
+// Keys that are all strings order by their bytes alone, a far cheaper comparison than the
+// total order (which agrees with it on strings).
+bool text_key_less(const std::pair<Value, Value>& a, const std::pair<Value, Value>& b) {
+  return a.first.str() < b.first.str();
+}
+
+bool all_text_keys(const MapEntries& entries) {
+  return std::all_of(entries.begin(), entries.end(),
+                     [](const auto& entry) { return entry.first.is_string(); });
+}
+
 }  // namespace
 
 Value Value::map(MapEntries entries) {
-  if (entries.size() <= kSmallMap)
-    sort_small_stable(entries);
-  else
+  const bool text_keys = all_text_keys(entries);
+  if (entries.size() <= kSmallMap) {
+    if (text_keys)
+      sort_small_stable(entries, text_key_less);
+    else
+      sort_small_stable(entries, key_less);
+  } else if (text_keys) {
+    // Host data often arrives in order already: one pass tells.
+    if (!std::is_sorted(entries.begin(), entries.end(), text_key_less))
+      std::stable_sort(entries.begin(), entries.end(), text_key_less);
+  } else {
     std::stable_sort(entries.begin(), entries.end(), key_less);
+  }
   // Equal keys are adjacent now; keep the last value of each run. Host maps rarely hold
   // duplicates, so the entries are only rebuilt when there is one.
-  const auto equal_keys = [](const auto& a, const auto& b) {
-    return compare_values(a.first, b.first) == 0;
+  const auto equal_keys = [text_keys](const auto& a, const auto& b) {
+    return text_keys ? a.first.str() == b.first.str() : compare_values(a.first, b.first) == 0;
   };
   if (std::adjacent_find(entries.begin(), entries.end(), equal_keys) != entries.end()) {
     MapEntries out;

@@ -20,6 +20,8 @@ struct Node {
   jinja::Value scalar;
   std::vector<jinja::Value> items;
   jinja::MapEntries entries;
+  // A map with more keys than the shared-key cache holds: its keys are taken as they come.
+  bool wide = false;
 
   // Maps are sorted by key (byte order for text keys), as the JSON tree would have them.
   jinja::Value seal() && {
@@ -64,13 +66,14 @@ struct TemplateValueBuilder {
       container.items.reserve(count);
     else
       container.entries.reserve(count);
+    container.wide = count > kKeyCacheSize;
   }
   void append_text(Node& array, PyObject* str, std::string_view utf8) {
     array.items.push_back(text_value(str, utf8));
   }
   void insert_text(Node& object, PyObject* key, std::string_view text, PyObject* str,
                    std::string_view utf8) {
-    object.entries.emplace_back(key_value(key, text), text_value(str, utf8));
+    object.entries.emplace_back(map_key(object, key, text), text_value(str, utf8));
   }
 
   // A str's text: a long one is read where the str keeps it (the str is held in
@@ -83,7 +86,11 @@ struct TemplateValueBuilder {
     return jinja::Value::borrowed_string(utf8, chars);
   }
   void insert_keyed(Node& object, PyObject* key, std::string_view text, Node item) {
-    object.entries.emplace_back(key_value(key, text), std::move(item).seal());
+    object.entries.emplace_back(map_key(object, key, text), std::move(item).seal());
+  }
+
+  jinja::Value map_key(const Node& object, PyObject* key, std::string_view text) {
+    return object.wide ? jinja::Value(text) : key_value(key, text);
   }
 
   // Lists of records repeat the same few keys, usually as the very same str objects; each
