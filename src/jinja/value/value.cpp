@@ -117,23 +117,41 @@ namespace {
 template <class T>
 struct TrailingBytes {
   using value_type = T;
-  TrailingBytes(std::size_t extra_bytes, char** tail_start)
-      : extra(extra_bytes), tail(tail_start) {}
+  TrailingBytes(std::size_t extra_bytes, char** tail_start,
+                std::pmr::memory_resource* arena_or_heap = nullptr)
+      : extra(extra_bytes), tail(tail_start), arena(arena_or_heap) {}
   template <class U>
-  TrailingBytes(const TrailingBytes<U>& other) : extra(other.extra), tail(other.tail) {}
+  TrailingBytes(const TrailingBytes<U>& other)
+      : extra(other.extra), tail(other.tail), arena(other.arena) {}
   T* allocate(std::size_t n) {
-    char* block = static_cast<char*>(::operator new(n * sizeof(T) + extra));
+    const std::size_t size = n * sizeof(T) + extra;
+    char* block =
+        static_cast<char*>(arena ? arena->allocate(size, alignof(T)) : ::operator new(size));
     *tail = block + n * sizeof(T);
     return reinterpret_cast<T*>(block);
   }
-  void deallocate(T* p, std::size_t) { ::operator delete(p); }
+  void deallocate(T* p, std::size_t n) {
+    if (arena)
+      arena->deallocate(p, n * sizeof(T) + extra, alignof(T));
+    else
+      ::operator delete(p);
+  }
   template <class U>
   bool operator==(const TrailingBytes<U>& other) const {
-    return extra == other.extra && tail == other.tail;
+    return extra == other.extra && tail == other.tail && arena == other.arena;
   }
   std::size_t extra;
   char** tail;
+  std::pmr::memory_resource* arena;
 };
+
+// A shared block for a value's contents, in `arena` when there is one.
+template <class T, class... Args>
+std::shared_ptr<T> make_heap_data(std::pmr::memory_resource* arena, Args&&... args) {
+  if (arena == nullptr) return std::make_shared<T>(std::forward<Args>(args)...);
+  return std::allocate_shared<T>(std::pmr::polymorphic_allocator<T>(arena),
+                                 std::forward<Args>(args)...);
+}
 
 // The placed text: the block is allocated before the object is constructed, so `tail` is known.
 struct PlacedText {
@@ -145,14 +163,18 @@ struct PlacedText {
   }
 };
 
+// A copy of `text` in the same block as its bookkeeping. The conversion to the text's view,
+// which copies it, runs inside the construction.
+std::shared_ptr<StringData> placed_copy(std::string_view text, std::pmr::memory_resource* arena) {
+  char* tail = nullptr;
+  return std::allocate_shared<StringData>(TrailingBytes<StringData>(text.size(), &tail, arena),
+                                          PlacedText{&tail, text});
+}
+
 }  // namespace
 
 Value::Value(std::string_view s) {
-  char* tail = nullptr;
-  // The conversion to the text's view, which copies it, runs inside the construction.
-  auto data = std::allocate_shared<StringData>(TrailingBytes<StringData>(s.size(), &tail),
-                                               PlacedText{&tail, s});
-  set_heap(Tag::String, std::move(data));
+  set_heap(Tag::String, placed_copy(s, nullptr));
 }
 
 Value Value::string_of_size(std::size_t size, bool safe, char** data) {
@@ -167,17 +189,21 @@ Value Value::string_of_size(std::size_t size, bool safe, char** data) {
   return v;
 }
 
-Value Value::borrowed_string(std::string_view text, std::size_t chars) {
-  auto data = std::make_shared<StringData>(text);
+Value Value::borrowed_string(std::string_view text, std::size_t chars,
+                             std::pmr::memory_resource* arena) {
+  auto data = make_heap_data<StringData>(arena, text);
   data->set_char_count(chars);
   Value v;
   v.set_heap(Tag::String, std::move(data));
   return v;
 }
 
-Value Value::counted_string(std::string_view text, std::size_t chars) {
-  Value v(text);
-  v.string_data()->set_char_count(chars);
+Value Value::counted_string(std::string_view text, std::size_t chars,
+                            std::pmr::memory_resource* arena) {
+  auto data = placed_copy(text, arena);
+  data->set_char_count(chars);
+  Value v;
+  v.set_heap(Tag::String, std::move(data));
   return v;
 }
 
@@ -273,9 +299,9 @@ Value Value::bytes(std::string data) {
   return v;
 }
 
-Value Value::seq(std::vector<Value> items) {
+Value Value::seq(std::vector<Value> items, std::pmr::memory_resource* arena) {
   Value v;
-  v.set_heap(Tag::Seq, std::make_shared<SeqData>(std::move(items)));
+  v.set_heap(Tag::Seq, make_heap_data<SeqData>(arena, std::move(items)));
   return v;
 }
 
@@ -346,7 +372,7 @@ bool all_text_keys(const MapEntries& entries) {
 
 }  // namespace
 
-Value Value::map(MapEntries entries) {
+Value Value::map(MapEntries entries, std::pmr::memory_resource* arena) {
   const bool text_keys = all_text_keys(entries);
   if (entries.size() <= kSmallMap) {
     if (text_keys)
@@ -377,7 +403,7 @@ Value Value::map(MapEntries entries) {
     entries = std::move(out);
   }
   Value v;
-  v.set_heap(Tag::Map, std::make_shared<Map>(std::move(entries), true));
+  v.set_heap(Tag::Map, make_heap_data<Map>(arena, std::move(entries), true));
   return v;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
@@ -173,18 +174,24 @@ class Value {
   }
   // A copy of `text` (one allocation), safe when `safe` is set.
   static Value string_copy(std::string_view text, bool safe);
+  // The factories below that take an `arena` place what they allocate there instead of on the
+  // heap, for a maker that builds many values at once: the arena must outlive the value and
+  // every copy of it (nullptr: the heap).
+  //
   // A string over `text` without copying it: its maker keeps the text alive and unchanged for
   // as long as the value or any copy of it lives. `chars` is its number of characters.
-  static Value borrowed_string(std::string_view text, std::size_t chars);
+  static Value borrowed_string(std::string_view text, std::size_t chars,
+                               std::pmr::memory_resource* arena = nullptr);
   // A copy of `text` whose number of characters, `chars`, its maker knows already.
-  static Value counted_string(std::string_view text, std::size_t chars);
+  static Value counted_string(std::string_view text, std::size_t chars,
+                              std::pmr::memory_resource* arena = nullptr);
   // A string of `size` bytes in one allocation, for a builder that knows the length up front:
   // it writes every byte through `*data` before the value is copied or read.
   static Value string_of_size(std::size_t size, bool safe, char** data);
   static Value bytes(std::string data);
-  static Value seq(std::vector<Value> items);
+  static Value seq(std::vector<Value> items, std::pmr::memory_resource* arena = nullptr);
   // A map as the engine builds it: ordered by key (total order), later duplicates win.
-  static Value map(MapEntries entries);
+  static Value map(MapEntries entries, std::pmr::memory_resource* arena = nullptr);
   // A map that keeps the given order (host data); later duplicates replace the value in place.
   static Value map_in_order(MapEntries entries);
   // The keyword arguments of a call, seen as one trailing argument by callables without any.

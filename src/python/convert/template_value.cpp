@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,12 +26,12 @@ struct Node {
   bool wide = false;
 
   // Maps are sorted by key (byte order for text keys), as the JSON tree would have them.
-  jinja::Value seal() && {
+  jinja::Value seal(std::pmr::memory_resource* arena) && {
     switch (kind) {
       case Kind::Seq:
-        return jinja::Value::seq(std::move(items));
+        return jinja::Value::seq(std::move(items), arena);
       case Kind::Map:
-        return jinja::Value::map(std::move(entries));
+        return jinja::Value::map(std::move(entries), arena);
       case Kind::Scalar:
         break;
     }
@@ -41,6 +43,12 @@ struct Node {
 // kinds, non-finite floats as none.
 struct TemplateValueBuilder {
   using Value = Node;
+
+  // Where the values are placed, all released together when the render is over. First, so that
+  // the values the builder still holds (cached keys) go before it.
+  static constexpr std::size_t kArenaBlock = 16 * 1024;
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena =
+      std::make_unique<std::pmr::monotonic_buffer_resource>(kArenaBlock);
 
   static Node scalar(jinja::Value value) {
     return Node{Node::Kind::Scalar, std::move(value), {}, {}};
@@ -59,7 +67,7 @@ struct TemplateValueBuilder {
   }
   Node string_of(PyObject* str, std::string_view utf8) { return scalar(text_value(str, utf8)); }
   Node array() { return Node{Node::Kind::Seq, {}, {}, {}}; }
-  void append(Node& array, Node item) { array.items.push_back(std::move(item).seal()); }
+  void append(Node& array, Node item) { array.items.push_back(std::move(item).seal(arena.get())); }
   Node object() { return Node{Node::Kind::Map, {}, {}, {}}; }
   void reserve(Node& container, std::size_t count) {
     if (container.kind == Node::Kind::Seq)
@@ -81,16 +89,21 @@ struct TemplateValueBuilder {
   // way the string knows its length in characters, which the str knows already.
   jinja::Value text_value(PyObject* str, std::string_view utf8) {
     const auto chars = static_cast<std::size_t>(PyUnicode_GetLength(str));
-    if (utf8.size() < kBorrowFrom) return jinja::Value::counted_string(utf8, chars);
+    if (utf8.size() < kBorrowFrom) return jinja::Value::counted_string(utf8, chars, arena.get());
     text_owners.push_back(OwnedRef::borrow(str));
-    return jinja::Value::borrowed_string(utf8, chars);
+    return jinja::Value::borrowed_string(utf8, chars, arena.get());
   }
   void insert_keyed(Node& object, PyObject* key, std::string_view text, Node item) {
-    object.entries.emplace_back(map_key(object, key, text), std::move(item).seal());
+    object.entries.emplace_back(map_key(object, key, text), std::move(item).seal(arena.get()));
   }
 
   jinja::Value map_key(const Node& object, PyObject* key, std::string_view text) {
-    return object.wide ? jinja::Value(text) : key_value(key, text);
+    return object.wide ? key_text_value(key, text) : key_value(key, text);
+  }
+
+  jinja::Value key_text_value(PyObject* key, std::string_view text) {
+    return jinja::Value::counted_string(text, static_cast<std::size_t>(PyUnicode_GetLength(key)),
+                                        arena.get());
   }
 
   // Lists of records repeat the same few keys, usually as the very same str objects; each
@@ -106,7 +119,7 @@ struct TemplateValueBuilder {
     } else {
       found = find_key(key, text);
       if (found == kNone) {
-        jinja::Value value(text);
+        jinja::Value value = key_text_value(key, text);
         if (keys.size() == kKeyCacheSize) return value;
         found = keys.size();
         keys.push_back({OwnedRef::borrow(key), std::move(value), kNone});
@@ -151,7 +164,8 @@ Result<TemplateValue, ConsumerError> to_template_value(PyObject* object) {
         ConsumerError::Load{"could not marshal Python value: " +
                             marshal_detail::to_marshal_error(std::move(converted).error()).text}));
   }
-  return TemplateValue{std::move(converted).value().seal(), std::move(builder.text_owners)};
+  jinja::Value value = std::move(converted).value().seal(builder.arena.get());
+  return TemplateValue{std::move(builder.arena), std::move(builder.text_owners), std::move(value)};
 }
 
 }  // namespace velloquin::python
