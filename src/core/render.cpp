@@ -66,7 +66,6 @@ Result<RenderResult, KernelError> render_arm(const PromptDefinition& definition,
   // The stored arm, never the rewrite.
   const std::string* known_hash = compiled ? compiled->template_hash(result.variant) : nullptr;
   result.template_hash = known_hash ? *known_hash : sha256_hex(arm.source);
-  result.render_hash = sha256_hex(result.text);
   result.guard = std::move(advisory);
   return result;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/hashing.h"
+
 namespace velloquin::core {
 
 // The default value, guard off and no override, is what callers pass when the user asked for no
@@ -23,8 +25,11 @@ struct RenderResult {
   std::string name;
   std::string variant;
   std::string template_hash;
-  std::string render_hash;
   std::optional<std::string> guard;
+
+  // The digest of `text`, computed on each call: most renders are only read for their text, and
+  // hashing a large one costs more than rendering it. A holder that reports it keeps the value.
+  std::string render_hash() const { return sha256_hex(text); }
 
   bool operator==(const RenderResult&) const = default;
 };

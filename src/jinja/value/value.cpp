@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.h"
 #include "jinja/runtime/functions.h"
 #include "jinja/value/value_data.h"
 
@@ -73,6 +74,38 @@ Value::Value(UInt128 u) noexcept {
   }
 }
 
+StringData::~StringData() {
+  delete[] offsets_.load(std::memory_order_acquire);
+}
+
+std::size_t StringData::count_chars() const {
+  const std::size_t chars = utf8::count(text);
+  set_char_count(chars);
+  return chars;
+}
+
+std::size_t StringData::offset_of_char(std::size_t index) const {
+  if (index >= char_count()) return text.size();
+  const std::size_t* offsets = offsets_.load(std::memory_order_acquire);
+  if (offsets == nullptr) {
+    auto built = std::make_unique<std::size_t[]>(char_count() / kCharStride + 1);
+    std::size_t at = 0;
+    for (std::size_t n = 0; at < text.size(); ++n) {
+      if (n % kCharStride == 0) built[n / kCharStride] = at;
+      at += utf8::char_len(text, at);
+    }
+    // The first to finish publishes its index; a thread that lost the race uses that one.
+    const std::size_t* expected = nullptr;
+    if (offsets_.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel))
+      offsets = built.release();
+    else
+      offsets = expected;
+  }
+  std::size_t at = offsets[index / kCharStride];
+  for (std::size_t n = index % kCharStride; n > 0; --n) at += utf8::char_len(text, at);
+  return at;
+}
+
 Value::Value(std::string s) {
   set_heap(Tag::String, std::make_shared<StringData>(std::move(s)));
 }
@@ -84,23 +117,41 @@ namespace {
 template <class T>
 struct TrailingBytes {
   using value_type = T;
-  TrailingBytes(std::size_t extra_bytes, char** tail_start)
-      : extra(extra_bytes), tail(tail_start) {}
+  TrailingBytes(std::size_t extra_bytes, char** tail_start,
+                std::pmr::memory_resource* arena_or_heap = nullptr)
+      : extra(extra_bytes), tail(tail_start), arena(arena_or_heap) {}
   template <class U>
-  TrailingBytes(const TrailingBytes<U>& other) : extra(other.extra), tail(other.tail) {}
+  TrailingBytes(const TrailingBytes<U>& other)
+      : extra(other.extra), tail(other.tail), arena(other.arena) {}
   T* allocate(std::size_t n) {
-    char* block = static_cast<char*>(::operator new(n * sizeof(T) + extra));
+    const std::size_t size = n * sizeof(T) + extra;
+    char* block =
+        static_cast<char*>(arena ? arena->allocate(size, alignof(T)) : ::operator new(size));
     *tail = block + n * sizeof(T);
     return reinterpret_cast<T*>(block);
   }
-  void deallocate(T* p, std::size_t) { ::operator delete(p); }
+  void deallocate(T* p, std::size_t n) {
+    if (arena)
+      arena->deallocate(p, n * sizeof(T) + extra, alignof(T));
+    else
+      ::operator delete(p);
+  }
   template <class U>
   bool operator==(const TrailingBytes<U>& other) const {
-    return extra == other.extra && tail == other.tail;
+    return extra == other.extra && tail == other.tail && arena == other.arena;
   }
   std::size_t extra;
   char** tail;
+  std::pmr::memory_resource* arena;
 };
+
+// A shared block for a value's contents, in `arena` when there is one.
+template <class T, class... Args>
+std::shared_ptr<T> make_heap_data(std::pmr::memory_resource* arena, Args&&... args) {
+  if (arena == nullptr) return std::make_shared<T>(std::forward<Args>(args)...);
+  return std::allocate_shared<T>(std::pmr::polymorphic_allocator<T>(arena),
+                                 std::forward<Args>(args)...);
+}
 
 // The placed text: the block is allocated before the object is constructed, so `tail` is known.
 struct PlacedText {
@@ -112,14 +163,18 @@ struct PlacedText {
   }
 };
 
+// A copy of `text` in the same block as its bookkeeping. The conversion to the text's view,
+// which copies it, runs inside the construction.
+std::shared_ptr<StringData> placed_copy(std::string_view text, std::pmr::memory_resource* arena) {
+  char* tail = nullptr;
+  return std::allocate_shared<StringData>(TrailingBytes<StringData>(text.size(), &tail, arena),
+                                          PlacedText{&tail, text});
+}
+
 }  // namespace
 
 Value::Value(std::string_view s) {
-  char* tail = nullptr;
-  // The conversion to the text's view, which copies it, runs inside the construction.
-  auto data = std::allocate_shared<StringData>(TrailingBytes<StringData>(s.size(), &tail),
-                                               PlacedText{&tail, s});
-  set_heap(Tag::String, std::move(data));
+  set_heap(Tag::String, placed_copy(s, nullptr));
 }
 
 Value Value::string_of_size(std::size_t size, bool safe, char** data) {
@@ -131,6 +186,24 @@ Value Value::string_of_size(std::size_t size, bool safe, char** data) {
   Value v;
   v.set_heap(Tag::String, std::move(block));
   v.flag_ = safe;
+  return v;
+}
+
+Value Value::borrowed_string(std::string_view text, std::size_t chars,
+                             std::pmr::memory_resource* arena) {
+  auto data = make_heap_data<StringData>(arena, text);
+  data->set_char_count(chars);
+  Value v;
+  v.set_heap(Tag::String, std::move(data));
+  return v;
+}
+
+Value Value::counted_string(std::string_view text, std::size_t chars,
+                            std::pmr::memory_resource* arena) {
+  auto data = placed_copy(text, arena);
+  data->set_char_count(chars);
+  Value v;
+  v.set_heap(Tag::String, std::move(data));
   return v;
 }
 
@@ -226,9 +299,9 @@ Value Value::bytes(std::string data) {
   return v;
 }
 
-Value Value::seq(std::vector<Value> items) {
+Value Value::seq(std::vector<Value> items, std::pmr::memory_resource* arena) {
   Value v;
-  v.set_heap(Tag::Seq, std::make_shared<SeqData>(std::move(items)));
+  v.set_heap(Tag::Seq, make_heap_data<SeqData>(arena, std::move(items)));
   return v;
 }
 
@@ -270,7 +343,8 @@ bool key_less(const std::pair<Value, Value>& a, const std::pair<Value, Value>& b
 
 // Stable, like std::stable_sort, but without its scratch buffer: the maps made per render are
 // small, and most arrive sorted or nearly so.
-void sort_small_stable(MapEntries& entries) {
+template <class Less>
+void sort_small_stable(MapEntries& entries, Less key_less) {
   for (std::size_t i = 1; i < entries.size(); ++i) {
     if (!key_less(entries[i], entries[i - 1])) continue;
     auto moving = std::move(entries[i]);
@@ -285,17 +359,37 @@ void sort_small_stable(MapEntries& entries) {
 
 constexpr std::size_t kSmallMap = 32;
 
+// Keys that are all strings order by their bytes alone, a far cheaper comparison than the
+// total order (which agrees with it on strings).
+bool text_key_less(const std::pair<Value, Value>& a, const std::pair<Value, Value>& b) {
+  return a.first.str() < b.first.str();
+}
+
+bool all_text_keys(const MapEntries& entries) {
+  return std::all_of(entries.begin(), entries.end(),
+                     [](const auto& entry) { return entry.first.is_string(); });
+}
+
 }  // namespace
 
-Value Value::map(MapEntries entries) {
-  if (entries.size() <= kSmallMap)
-    sort_small_stable(entries);
-  else
+Value Value::map(MapEntries entries, std::pmr::memory_resource* arena) {
+  const bool text_keys = all_text_keys(entries);
+  if (entries.size() <= kSmallMap) {
+    if (text_keys)
+      sort_small_stable(entries, text_key_less);
+    else
+      sort_small_stable(entries, key_less);
+  } else if (text_keys) {
+    // Host data often arrives in order already: one pass tells.
+    if (!std::is_sorted(entries.begin(), entries.end(), text_key_less))
+      std::stable_sort(entries.begin(), entries.end(), text_key_less);
+  } else {
     std::stable_sort(entries.begin(), entries.end(), key_less);
+  }
   // Equal keys are adjacent now; keep the last value of each run. Host maps rarely hold
   // duplicates, so the entries are only rebuilt when there is one.
-  const auto equal_keys = [](const auto& a, const auto& b) {
-    return compare_values(a.first, b.first) == 0;
+  const auto equal_keys = [text_keys](const auto& a, const auto& b) {
+    return text_keys ? a.first.str() == b.first.str() : compare_values(a.first, b.first) == 0;
   };
   if (std::adjacent_find(entries.begin(), entries.end(), equal_keys) != entries.end()) {
     MapEntries out;
@@ -309,7 +403,7 @@ Value Value::map(MapEntries entries) {
     entries = std::move(out);
   }
   Value v;
-  v.set_heap(Tag::Map, std::make_shared<Map>(std::move(entries), true));
+  v.set_heap(Tag::Map, make_heap_data<Map>(arena, std::move(entries), true));
   return v;
 }
 

@@ -5,9 +5,11 @@
 // after construction (objects such as namespaces manage their own mutation).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
@@ -53,15 +55,45 @@ struct HeapData {
 };
 
 // The text behind a string or bytes value (here so that reading it is inline): a string of its
-// own, or a copy placed right after this object in the same allocation (value.cpp).
+// own, or text held elsewhere (a copy placed right after this object in the same allocation,
+// value.cpp, or text its maker keeps alive for as long as the value lives).
+//
+// A string also knows how many characters it holds and where they start, found out on first
+// need and kept: indexing, slicing and measuring ASCII text is then constant time, and other
+// text is walked from the nearest of the offsets recorded every kCharStride characters. Several
+// threads may read one string; each may compute the same answer once, and one is kept.
 struct StringData : HeapData {
   explicit StringData(std::string t) : owned(std::move(t)), text(owned) {}
   // `text` already holds the characters; `owned` stays empty.
   explicit StringData(std::string_view placed) : text(placed) {}
+  ~StringData() override;
   StringData(const StringData&) = delete;
   StringData& operator=(const StringData&) = delete;
   std::string owned;
   std::string_view text;
+
+  // Characters in `text` (invalid bytes count one each).
+  std::size_t char_count() const {
+    const std::size_t known = chars_.load(std::memory_order_relaxed);
+    return known != kUnknown ? known : count_chars();
+  }
+  bool is_ascii() const { return char_count() == text.size(); }
+  // Where character `index` starts; `text.size()` for index == char_count().
+  std::size_t char_offset(std::size_t index) const {
+    return is_ascii() ? index : offset_of_char(index);
+  }
+  // For a maker that already knows the count (it must be the count of `text`).
+  void set_char_count(std::size_t chars) const { chars_.store(chars, std::memory_order_relaxed); }
+
+  static constexpr std::size_t kCharStride = 64;
+
+ private:
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::size_t count_chars() const;
+  std::size_t offset_of_char(std::size_t index) const;
+  mutable std::atomic<std::size_t> chars_{kUnknown};
+  // Non-ASCII text only: the byte offset of every kCharStride-th character.
+  mutable std::atomic<const std::size_t*> offsets_{nullptr};
 };
 
 class Value {
@@ -142,13 +174,24 @@ class Value {
   }
   // A copy of `text` (one allocation), safe when `safe` is set.
   static Value string_copy(std::string_view text, bool safe);
+  // The factories below that take an `arena` place what they allocate there instead of on the
+  // heap, for a maker that builds many values at once: the arena must outlive the value and
+  // every copy of it (nullptr: the heap).
+  //
+  // A string over `text` without copying it: its maker keeps the text alive and unchanged for
+  // as long as the value or any copy of it lives. `chars` is its number of characters.
+  static Value borrowed_string(std::string_view text, std::size_t chars,
+                               std::pmr::memory_resource* arena = nullptr);
+  // A copy of `text` whose number of characters, `chars`, its maker knows already.
+  static Value counted_string(std::string_view text, std::size_t chars,
+                              std::pmr::memory_resource* arena = nullptr);
   // A string of `size` bytes in one allocation, for a builder that knows the length up front:
   // it writes every byte through `*data` before the value is copied or read.
   static Value string_of_size(std::size_t size, bool safe, char** data);
   static Value bytes(std::string data);
-  static Value seq(std::vector<Value> items);
+  static Value seq(std::vector<Value> items, std::pmr::memory_resource* arena = nullptr);
   // A map as the engine builds it: ordered by key (total order), later duplicates win.
-  static Value map(MapEntries entries);
+  static Value map(MapEntries entries, std::pmr::memory_resource* arena = nullptr);
   // A map that keeps the given order (host data); later duplicates replace the value in place.
   static Value map_in_order(MapEntries entries);
   // The keyword arguments of a call, seen as one trailing argument by callables without any.
@@ -193,6 +236,12 @@ class Value {
     if (tag_ == Tag::String || tag_ == Tag::Bytes)
       return static_cast<const StringData*>(u_.heap.get())->text;
     return {};
+  }
+  // The text with its character bookkeeping (also bytes); nullptr for other kinds.
+  const StringData* string_data() const {
+    if (tag_ == Tag::String || tag_ == Tag::Bytes)
+      return static_cast<const StringData*>(u_.heap.get());
+    return nullptr;
   }
   // Items of a sequence or sized/materialised iterator; nullptr for others (and ranges).
   const std::vector<Value>* items() const;

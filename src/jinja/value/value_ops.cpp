@@ -382,13 +382,11 @@ std::optional<std::size_t> resolve_index(const Value& key, std::size_t size) {
   return static_cast<std::size_t>(idx);
 }
 
-Value string_char_at(std::string_view s, const Value& key) {
-  if (!key.to_int64_lossless()) return Value();
-  auto idx = resolve_index(key, utf8::count(s));
+Value string_char_at(const StringData& data, const Value& key) {
+  auto idx = resolve_index(key, data.char_count());
   if (!idx) return Value();
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < *idx; ++n) pos += utf8::char_len(s, pos);
-  return Value(s.substr(pos, utf8::char_len(s, pos)));
+  const std::size_t pos = data.char_offset(*idx);
+  return Value(data.text.substr(pos, utf8::char_len(data.text, pos)));
 }
 
 }  // namespace
@@ -419,7 +417,7 @@ ValueResult get_item(const Value& base, const Value& key) {
     case Value::Tag::Object:
       return base.object_ptr()->get_item(key);
     case Value::Tag::String:
-      return string_char_at(base.str(), key);
+      return string_char_at(*base.string_data(), key);
     case Value::Tag::Seq:
     case Value::Tag::Iterator: {
       if (const auto* items = base.items()) {
@@ -460,15 +458,35 @@ std::pair<std::size_t, std::size_t> forward_slice_bounds(std::size_t size,
   return {static_cast<std::size_t>(clamp(start, 0)), static_cast<std::size_t>(clamp(stop, n))};
 }
 
-// Characters [first, end) of a text, in one piece: a step of one selects a contiguous run, so
-// there is no need to list every character's position.
-std::string_view character_run(std::string_view text, std::size_t first, std::size_t end) {
-  std::size_t at = 0;
-  std::size_t index = 0;
-  for (; index < first; ++index) at += utf8::char_len(text, at);
-  const std::size_t from = at;
-  for (; index < end; ++index) at += utf8::char_len(text, at);
-  return text.substr(from, at - from);
+// Characters [first, end) of a text, in one piece: a step of one selects a contiguous run.
+std::string_view character_run(const StringData& data, std::size_t first, std::size_t end) {
+  if (first >= end) return {};
+  const std::size_t from = data.char_offset(first);
+  return data.text.substr(from, data.char_offset(end) - from);
+}
+
+// The characters at `positions` (as slice_positions lists them), in that order. Far apart, each
+// is found from the offsets the string keeps; close together, the span they cover is walked once.
+std::string selected_characters(const StringData& data, const std::vector<std::size_t>& positions,
+                                std::int64_t step) {
+  std::string out;
+  if (positions.empty()) return out;
+  const std::string_view text = data.text;
+  const auto char_at = [&](std::size_t at) { return text.substr(at, utf8::char_len(text, at)); };
+  if (data.is_ascii() ||
+      static_cast<std::size_t>(step < 0 ? -step : step) >= StringData::kCharStride) {
+    for (std::size_t p : positions) out += char_at(data.char_offset(p));
+    return out;
+  }
+  const auto [low, high] = std::minmax(positions.front(), positions.back());
+  std::vector<std::size_t> starts;
+  starts.reserve(high - low + 1);
+  for (std::size_t at = data.char_offset(low), n = low; n <= high; ++n) {
+    starts.push_back(at);
+    at += utf8::char_len(text, at);
+  }
+  for (std::size_t p : positions) out += char_at(starts[p - low]);
+  return out;
 }
 
 // The positions a Python slice selects from a sequence of `size` items.
@@ -503,23 +521,13 @@ ValueResult slice(const Value& base, const Value& start, const Value& stop, cons
   if (stride == 0) return err(invalid_operation("cannot slice by step size of 0"));
 
   if (base.is_none() || base.is_undefined()) return Value::seq({});
-  if (base.is_string()) {
-    std::string_view text = base.str();
-    if (stride == 1 && utf8::ascii_prefix(text) == text.size()) {
-      // One byte per character: the bounds are byte offsets.
-      const auto [first, end] = forward_slice_bounds(text.size(), s, e);
-      return Value(first < end ? text.substr(first, end - first) : std::string_view());
-    }
+  if (const StringData* data = base.is_string() ? base.string_data() : nullptr) {
     if (stride == 1) {
-      const auto [first, end] = forward_slice_bounds(utf8::count(text), s, e);
-      return Value(first < end ? character_run(text, first, end) : std::string_view());
+      const auto [first, end] = forward_slice_bounds(data->char_count(), s, e);
+      return Value(character_run(*data, first, end));
     }
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < text.size(); i += utf8::char_len(text, i)) starts.push_back(i);
-    std::string out;
-    for (std::size_t p : slice_positions(starts.size(), s, e, stride))
-      out += text.substr(starts[p], utf8::char_len(text, starts[p]));
-    return Value(std::move(out));
+    return Value(
+        selected_characters(*data, slice_positions(data->char_count(), s, e, stride), stride));
   }
   if (base.is_seq_like() || (base.is_object() && base.kind() == ValueKind::Seq)) {
     VQ_TRY(auto items, collect(base));
@@ -549,7 +557,7 @@ std::optional<std::size_t> known_length(const Value& v) {
 }
 
 velloquin::Result<std::size_t, Error> length(const Value& v) {
-  if (v.is_string()) return utf8::count(v.str());
+  if (v.is_string()) return v.string_data()->char_count();
   if (v.tag() == Value::Tag::Bytes) return v.str().size();
   if (auto n = known_length(v)) return *n;
   return err(invalid_operation("cannot calculate length of value of type " +

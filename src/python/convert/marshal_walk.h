@@ -121,12 +121,14 @@ inline Result<std::string_view, WalkError> str_utf8(PyObject* object) {
 
 // Exact str items are the bulk of validated data. A builder that takes their text straight
 // into the container being filled (append_text, insert_text) is handed it without a value of
-// its own in between; the others get it through string().
+// its own in between, with the str object it comes from (to read its length, or to keep the
+// text without copying it); the others get it through string().
 template <class Builder>
 concept TakesText = requires(Builder& builder, typename Builder::Value& container, PyObject* key,
-                             std::string_view text) {
-  builder.append_text(container, text);
-  builder.insert_text(container, key, text, text);
+                             PyObject* str, std::string_view text) {
+  builder.append_text(container, str, text);
+  builder.insert_text(container, key, text, str, text);
+  builder.string_of(str, text);
 };
 
 template <class Builder>
@@ -177,7 +179,7 @@ WalkResult<Builder> walk_sequence(Builder& builder, PyObject* object) {
         if (listed == nullptr) return err(from_python_exception());
         if (Py_IS_TYPE(listed, &PyUnicode_Type)) {
           VQ_TRY(auto text, str_utf8(listed));
-          builder.append_text(array, text);
+          builder.append_text(array, listed, text);
           continue;
         }
       }
@@ -187,7 +189,7 @@ WalkResult<Builder> walk_sequence(Builder& builder, PyObject* object) {
     if constexpr (TakesText<Builder>) {
       if (Py_IS_TYPE(item.get(), &PyUnicode_Type)) {
         VQ_TRY(auto text, str_utf8(item.get()));
-        builder.append_text(array, text);
+        builder.append_text(array, item.get(), text);
         continue;
       }
     }
@@ -251,7 +253,7 @@ WalkResult<Builder> walk_dict(Builder& builder, PyObject* object) {
       if (Py_IS_TYPE(borrowed_value, &PyUnicode_Type)) {
         VQ_TRY(auto text, key_text(borrowed_key));
         VQ_TRY(auto utf8, str_utf8(borrowed_value));
-        builder.insert_text(result, borrowed_key, text, utf8);
+        builder.insert_text(result, borrowed_key, text, borrowed_value, utf8);
         continue;
       }
     }
@@ -290,7 +292,11 @@ WalkResult<Builder> walk_mapping(Builder& builder, PyObject* object) {
 template <class Builder>
 WalkResult<Builder> walk_string(Builder& builder, PyObject* object) {
   VQ_TRY(auto text, str_utf8(object));
-  return builder.string(text);
+  if constexpr (TakesText<Builder>) {
+    return builder.string_of(object, text);
+  } else {
+    return builder.string(text);
+  }
 }
 
 // The cheap exact-type checks come first, then the abstract sequence and mapping protocols.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,14 +22,16 @@ struct Node {
   jinja::Value scalar;
   std::vector<jinja::Value> items;
   jinja::MapEntries entries;
+  // A map with more keys than the shared-key cache holds: its keys are taken as they come.
+  bool wide = false;
 
   // Maps are sorted by key (byte order for text keys), as the JSON tree would have them.
-  jinja::Value seal() && {
+  jinja::Value seal(std::pmr::memory_resource* arena) && {
     switch (kind) {
       case Kind::Seq:
-        return jinja::Value::seq(std::move(items));
+        return jinja::Value::seq(std::move(items), arena);
       case Kind::Map:
-        return jinja::Value::map(std::move(entries));
+        return jinja::Value::map(std::move(entries), arena);
       case Kind::Scalar:
         break;
     }
@@ -39,6 +43,12 @@ struct Node {
 // kinds, non-finite floats as none.
 struct TemplateValueBuilder {
   using Value = Node;
+
+  // Where the values are placed, all released together when the render is over. First, so that
+  // the values the builder still holds (cached keys) go before it.
+  static constexpr std::size_t kArenaBlock = 16 * 1024;
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena =
+      std::make_unique<std::pmr::monotonic_buffer_resource>(kArenaBlock);
 
   static Node scalar(jinja::Value value) {
     return Node{Node::Kind::Scalar, std::move(value), {}, {}};
@@ -55,22 +65,45 @@ struct TemplateValueBuilder {
   Node real(double value) {
     return scalar(std::isfinite(value) ? jinja::Value(value) : jinja::Value::none());
   }
-  Node string(std::string_view utf8) { return scalar(jinja::Value(std::string(utf8))); }
+  Node string_of(PyObject* str, std::string_view utf8) { return scalar(text_value(str, utf8)); }
   Node array() { return Node{Node::Kind::Seq, {}, {}, {}}; }
-  void append(Node& array, Node item) { array.items.push_back(std::move(item).seal()); }
+  void append(Node& array, Node item) { array.items.push_back(std::move(item).seal(arena.get())); }
   Node object() { return Node{Node::Kind::Map, {}, {}, {}}; }
   void reserve(Node& container, std::size_t count) {
     if (container.kind == Node::Kind::Seq)
       container.items.reserve(count);
     else
       container.entries.reserve(count);
+    container.wide = count > kKeyCacheSize;
   }
-  void append_text(Node& array, std::string_view utf8) { array.items.emplace_back(utf8); }
-  void insert_text(Node& object, PyObject* key, std::string_view text, std::string_view utf8) {
-    object.entries.emplace_back(key_value(key, text), jinja::Value(utf8));
+  void append_text(Node& array, PyObject* str, std::string_view utf8) {
+    array.items.push_back(text_value(str, utf8));
+  }
+  void insert_text(Node& object, PyObject* key, std::string_view text, PyObject* str,
+                   std::string_view utf8) {
+    object.entries.emplace_back(map_key(object, key, text), text_value(str, utf8));
+  }
+
+  // A str's text: a long one is read where the str keeps it (the str is held in
+  // `text_owners`), a short one is copied, which costs no more than holding the str. Either
+  // way the string knows its length in characters, which the str knows already.
+  jinja::Value text_value(PyObject* str, std::string_view utf8) {
+    const auto chars = static_cast<std::size_t>(PyUnicode_GetLength(str));
+    if (utf8.size() < kBorrowFrom) return jinja::Value::counted_string(utf8, chars, arena.get());
+    text_owners.push_back(OwnedRef::borrow(str));
+    return jinja::Value::borrowed_string(utf8, chars, arena.get());
   }
   void insert_keyed(Node& object, PyObject* key, std::string_view text, Node item) {
-    object.entries.emplace_back(key_value(key, text), std::move(item).seal());
+    object.entries.emplace_back(map_key(object, key, text), std::move(item).seal(arena.get()));
+  }
+
+  jinja::Value map_key(const Node& object, PyObject* key, std::string_view text) {
+    return object.wide ? key_text_value(key, text) : key_value(key, text);
+  }
+
+  jinja::Value key_text_value(PyObject* key, std::string_view text) {
+    return jinja::Value::counted_string(text, static_cast<std::size_t>(PyUnicode_GetLength(key)),
+                                        arena.get());
   }
 
   // Lists of records repeat the same few keys, usually as the very same str objects; each
@@ -86,7 +119,7 @@ struct TemplateValueBuilder {
     } else {
       found = find_key(key, text);
       if (found == kNone) {
-        jinja::Value value(text);
+        jinja::Value value = key_text_value(key, text);
         if (keys.size() == kKeyCacheSize) return value;
         found = keys.size();
         keys.push_back({OwnedRef::borrow(key), std::move(value), kNone});
@@ -112,6 +145,8 @@ struct TemplateValueBuilder {
     jinja::Value value;
     std::size_t next;  // the key asked for after this one last time, or kNone
   };
+  static constexpr std::size_t kBorrowFrom = 64;  // bytes
+  std::vector<OwnedRef> text_owners;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   static constexpr std::size_t kKeyCacheSize = 32;
   std::vector<CachedKey> keys;
@@ -121,14 +156,15 @@ struct TemplateValueBuilder {
 
 }  // namespace
 
-Result<jinja::Value, ConversionError> to_template_value(PyObject* object) {
+Result<TemplateValue, ConversionError> to_template_value(PyObject* object) {
   TemplateValueBuilder builder;
   auto converted = marshal_detail::walk(builder, object);
   if (!converted) {
     return err(conversion_failure(marshal_detail::to_marshal_error(std::move(converted).error()),
                                   kMarshalPrefix));
   }
-  return std::move(converted).value().seal();
+  jinja::Value value = std::move(converted).value().seal(builder.arena.get());
+  return TemplateValue{std::move(builder.arena), std::move(builder.text_owners), std::move(value)};
 }
 
 }  // namespace velloquin::python

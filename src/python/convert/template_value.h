@@ -3,15 +3,32 @@
 
 #include <Python.h>
 
+#include <memory>
+#include <memory_resource>
+#include <vector>
+
 #include "base/result.h"
 #include "jinja/value/value.h"
 #include "python/convert/conversion_error.h"
+#include "python/support/py_ref.h"
 
 namespace velloquin::python {
+
+// Python data as an engine value that reads long texts where the Python str objects keep them,
+// without copying them, and whose contents are placed together in one arena. The value, and
+// every copy of it, must be gone before this object is destroyed (a render's context is
+// released when the render returns); the strs are released with it, so the interpreter lock
+// must then be held.
+struct TemplateValue {
+  // Holds the value's contents; declared first, so that it goes last.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena;
+  std::vector<OwnedRef> text_owners;
+  jinja::Value value;
+};
 
 // The same conversion as to_kernel_value, with the same accepted data and failure texts
 // ("could not marshal Python value: {}"), building the engine's value without the JSON tree in
 // between. Maps iterate in ascending byte order of their keys. Leaves no Python error set.
-Result<jinja::Value, ConversionError> to_template_value(PyObject* object);
+Result<TemplateValue, ConversionError> to_template_value(PyObject* object);
 
 }  // namespace velloquin::python

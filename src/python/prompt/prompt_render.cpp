@@ -99,6 +99,7 @@ PyObject* render(PyObject* self, PyObject* args, PyObject* kwargs) {
   const OwnedRef validators = OwnedRef::borrow(state.validators.get());
   auto validated = validated_values(arguments, validators.get());
   if (!validated) return std::move(validated).error().raise();
+  // Holds the strs the value reads its texts from until the render is over.
   auto value = to_template_value(validated->get());
   if (!value) return std::move(value).error().into_exception().raise();
 
@@ -106,7 +107,7 @@ PyObject* render(PyObject* self, PyObject* args, PyObject* kwargs) {
   // unchanged, held by this call.
   auto interruptible = render_interruptibly([&](jinja::Interruption& interruption) {
     return core::render(state.inner.definition(), state.inner.compiled_arms(), arguments.variant,
-                        std::move(value).value(), arguments.guard, &interruption);
+                        std::move(value->value), arguments.guard, &interruption);
   });
   if (!interruptible) return nullptr;
   auto& rendered = *interruptible;

@@ -175,7 +175,7 @@ TEST(Render, ProvenanceAndAdvisory) {
   EXPECT_EQ(on->template_hash, off->template_hash);  // the rewrite never changes it
   EXPECT_EQ(variant->template_hash, sha256_hex("V {{ t }}"));
   for (const auto* r : {&*off, &*on, &*own, &*variant}) {
-    EXPECT_EQ(r->render_hash, sha256_hex(r->text));
+    EXPECT_EQ(r->render_hash(), sha256_hex(r->text));
   }
   EXPECT_NE(on->text, off->text);
   EXPECT_EQ(off->guard, std::nullopt);
@@ -192,7 +192,7 @@ TEST(Render, ProvenanceAndAdvisory) {
 
   auto empty = render(definition(""), std::nullopt, json::object(), kOff);
   ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(empty->template_hash, empty->render_hash);
+  EXPECT_EQ(empty->template_hash, empty->render_hash());
 }
 
 TEST(Render, SameInputsGiveTheSameResult) {

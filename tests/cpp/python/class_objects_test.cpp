@@ -82,25 +82,27 @@ assert repr(report) == "CheckReport(findings=0)"
 }
 
 TEST(RenderResult, GettersReprAndProvenance) {
-  core::RenderResult result{
-      "Hello \"Ada\"",          "greet\n", "default", std::string(64, 'a'), std::string(64, 'b'),
-      std::string("be careful")};
+  core::RenderResult result{"Hello \"Ada\" – café", "greet\n", "default", std::string(64, 'a'),
+                            std::string("be careful")};
   OwnedRef object = OwnedRef::steal(new_render_result(result));
   ASSERT_TRUE(object);
   bind("result", object.get());
   EXPECT_PYTHON(R"(
-assert (result.text, result.name, result.variant) == ('Hello "Ada"', "greet\n", "default")
-assert (result.template_hash, result.render_hash) == ("a" * 64, "b" * 64)
-assert result.guard == "be careful"
+import hashlib
+digest = hashlib.sha256('Hello "Ada" – café'.encode()).hexdigest()
+assert (result.text, result.name, result.variant) == ('Hello "Ada" – café', "greet\n", "default")
+# The render hash is read first through the repr and the provenance, then by its getter.
 assert repr(result) == ('RenderResult(name="greet\\n", variant="default", template_hash="'
-                        + "a" * 64 + '", render_hash="' + "b" * 64 + '")')
+                        + "a" * 64 + '", render_hash="' + digest + '")')
 attributes = result.provenance_attributes()
 assert list(attributes.items()) == [
     ("velloquin.prompt.name", "greet\n"),
     ("velloquin.prompt.variant", "default"),
     ("velloquin.prompt.template_hash", "a" * 64),
-    ("velloquin.prompt.render_hash", "b" * 64),
+    ("velloquin.prompt.render_hash", digest),
 ]
+assert (result.template_hash, result.render_hash) == ("a" * 64, digest)
+assert result.guard == "be careful"
 attributes["extra"] = 1
 assert len(result.provenance_attributes()) == 4
 assert result.provenance_attributes() is not result.provenance_attributes()
@@ -110,7 +112,7 @@ assert result.provenance_attributes() is not result.provenance_attributes()
 }
 
 TEST(RenderResult, WithoutGuardTheAdvisoryIsNone) {
-  OwnedRef object = OwnedRef::steal(new_render_result({"t", "n", "v", "h", "r", std::nullopt}));
+  OwnedRef object = OwnedRef::steal(new_render_result({"t", "n", "v", "h", std::nullopt}));
   ASSERT_TRUE(object);
   bind("result", object.get());
   EXPECT_PYTHON("assert result.guard is None");

@@ -44,6 +44,9 @@ TEST(ToTemplateValue, AgreesWithTheJsonRoute) {
       "[{'a': 'x'}, {'a': 'x', 5: 'integer key after text'}]",
       "(['a', 'b'], ('c', ['d']))",
       "[{'s': 'ok'}, {'s': '\\ud800'}]",
+      // Long texts, ASCII or not, in every place a str can stand.
+      "['\\u00e9' * 100, {'long': 'x' * 200, 'k': ['\\u00fc\\U0001f642' * 40]}, ('t' * 70,)]",
+      "'\\u2603' * 64",
   };
   for (const char* expression : cases) {
     OwnedRef object = eval(expression);
@@ -57,10 +60,26 @@ TEST(ToTemplateValue, AgreesWithTheJsonRoute) {
       continue;
     }
     const jinja::Value expected = jinja::Value::from_json(*json);
-    EXPECT_EQ(direct->repr(), expected.repr()) << expression;
-    EXPECT_EQ(direct->to_display_string(), expected.to_display_string()) << expression;
-    EXPECT_EQ(direct->tag(), expected.tag()) << expression;
+    EXPECT_EQ(direct->value.repr(), expected.repr()) << expression;
+    EXPECT_EQ(direct->value.to_display_string(), expected.to_display_string()) << expression;
+    EXPECT_EQ(direct->value.tag(), expected.tag()) << expression;
   }
+}
+
+// Long texts are read where the strs keep them: the conversion holds those strs, so the value
+// reads them whole even once the data it was made from is gone.
+TEST(ToTemplateValue, HoldsTheStrsItReadsFrom) {
+  OwnedRef object = eval("{'a': ['%d' % i * 70 + '\\u00e9' for i in range(3)], 'b': 'x' * 99}");
+  ASSERT_TRUE(object);
+  const std::string expected = jinja::Value::from_json(*to_kernel_value(object.get())).repr();
+  auto direct = to_template_value(object.get());
+  ASSERT_TRUE(direct.ok());
+  EXPECT_EQ(direct->text_owners.size(), 4u);
+  object = OwnedRef();
+  EXPECT_EQ(direct->value.repr(), expected);
+  const jinja::Value* b = direct->value.map_data()->find("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->string_data()->char_count(), 99u);
 }
 
 // A container's __len__ is its class's answer, not a count of what it holds: both routes take
@@ -85,7 +104,7 @@ TEST(ToTemplateValue, TakesTheItemsAContainerYieldsWhateverItsLengthSays) {
     ASSERT_TRUE(direct.ok()) << c.expression << ": " << load_message(direct.error());
     ASSERT_TRUE(json.ok()) << c.expression << ": " << load_message(json.error());
     EXPECT_EQ(json->dump(), c.json) << c.expression;
-    EXPECT_EQ(direct->repr(), jinja::Value::from_json(*json).repr()) << c.expression;
+    EXPECT_EQ(direct->value.repr(), jinja::Value::from_json(*json).repr()) << c.expression;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velloquin::jinja {
@@ -254,6 +255,68 @@ TEST(ValueOps, Slicing) {
   for (const auto& c : cases)
     EXPECT_EQ(shown(slice(c.base, c.start, c.stop, c.step)), c.expected) << c.base.repr();
   EXPECT_FALSE(slice(Value::safe_string("ab"), Value(), Value(), Value()).value().is_safe());
+}
+
+// Long texts, past the stride at which a string records where its characters start: every
+// index, length and slice agrees with the same operation on the list of the characters the
+// string iterates over, for ASCII text, two-byte text, and a mix with four-byte characters and
+// an invalid byte.
+std::vector<std::string> long_texts() {
+  std::string ascii, two_byte, mixed;
+  for (int i = 0; i < 300; ++i) {
+    ascii += static_cast<char>('a' + i % 26);
+    two_byte += i % 2 ? "é" : "ñ";
+    mixed += i % 7 == 0 ? "😀" : i % 11 == 0 ? "\xff" : i % 3 ? "ж" : "x";
+  }
+  return {ascii, two_byte, mixed};
+}
+
+TEST(ValueOps, LongTextsIndexAndSliceByCharacter) {
+  const Value none = Value::none();
+  for (const std::string& text : long_texts()) {
+    const std::vector<Value> chars = collect(Value(text)).value();
+    const auto n = static_cast<std::int64_t>(chars.size());
+    ASSERT_EQ(n, 300);
+    const Value list = Value::seq(chars);
+    // A fresh string each time: the first question a string is asked builds what it keeps.
+    EXPECT_EQ(length(Value(text)).value(), chars.size());
+    for (std::int64_t i = -n - 1; i <= n; ++i) {
+      EXPECT_EQ(shown(get_item(Value(text), Value(i))), shown(get_item(list, Value(i))))
+          << text << " at " << i;
+    }
+    const Value string(text);
+    const std::vector<Value> bounds = {none,       Value(0),  Value(1),   Value(63),
+                                       Value(64),  Value(65), Value(130), Value(299),
+                                       Value(300), Value(-1), Value(-70), Value(-400)};
+    for (std::int64_t step : {1, 2, 3, 63, 64, 200, -1, -2, -65}) {
+      for (const Value& start : bounds) {
+        for (const Value& stop : bounds) {
+          const std::vector<Value> picked =
+              collect(slice(list, start, stop, Value(step)).value()).value();
+          std::string expected;
+          for (const Value& c : picked) expected += c.str();
+          EXPECT_EQ(slice(string, start, stop, Value(step)).value().str(), expected)
+              << text << " [" << start.repr() << ":" << stop.repr() << ":" << step << "]";
+        }
+      }
+    }
+  }
+}
+
+TEST(ValueOps, OneStringSlicedFromManyThreads) {
+  for (const std::string& text : long_texts()) {
+    const Value string(text);
+    std::vector<std::string> seen(4);
+    std::vector<std::thread> threads;
+    for (std::string& out : seen) {
+      threads.emplace_back([&] {
+        for (std::int64_t i = 0; i < 300; i += 10)
+          out += slice(string, Value(i), Value(i + 10), Value::none()).value().str();
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const std::string& out : seen) EXPECT_EQ(out, text);
+  }
 }
 
 TEST(ValueOps, LengthAndIteration) {
