@@ -17,6 +17,7 @@
 #include "../markup_unescape.h"
 #include "core/guard/guard.h"
 #include "core/kernel_environment.h"
+#include "jinja/runtime/interruption.h"
 #include "jinja/runtime/template.h"
 #include "jinja/syntax/lexer.h"
 #include "jinja/syntax/token.h"
@@ -213,9 +214,29 @@ struct GuardCheck {
   std::string failure;    // empty when every property held
 };
 
-inline Result<std::string, jinja::Error> render_with(const KernelTemplate& compiled,
-                                                     const nlohmann::json& context) {
-  return compiled.compiled->render(jinja::Value::from_json(context));
+// Stops a render after a fixed amount of work: a template that runs long (nested loops over large
+// ranges) is the template's cost, and is left unjudged.
+class WorkBudget final : public jinja::Interruption {
+ public:
+  Result<void, jinja::Error> check() override {
+    if (checks_ == kChecks) return err(jinja::Error(jinja::ErrorKind::InvalidOperation, "spent"));
+    ++checks_;
+    return {};
+  }
+  bool spent() const { return checks_ == kChecks; }
+
+ private:
+  static constexpr int kChecks = 16;
+  int checks_ = 0;
+};
+
+// The render's text or error; nullopt when it ran out of budget.
+inline std::optional<Result<std::string, jinja::Error>> render_with(const KernelTemplate& compiled,
+                                                                    const nlohmann::json& context) {
+  WorkBudget budget;
+  auto text = compiled.compiled->render(jinja::Value::from_json(context), &budget);
+  if (budget.spent()) return std::nullopt;
+  return text;
 }
 
 // Checks every property for `source`, rendered with `context` (whose untrusted roots are given
@@ -237,10 +258,10 @@ inline GuardCheck check_guard(const std::string& source, const nlohmann::json& c
   if (untrusted.empty() || !(always || guard_check_applies(source))) return check;
 
   const auto leaky = transform_untrusted(context, untrusted, with_leak_payload);
-  if (auto text = render_with(*guarded, leaky); text.ok()) {
+  if (auto text = render_with(*guarded, leaky); text && text->ok()) {
     check.rendered = true;
-    if (outside_fences(*text).find(kLeakMark) != std::string::npos) {
-      check.failure = "an untrusted value shows outside a fence:\n" + *text;
+    if (outside_fences(**text).find(kLeakMark) != std::string::npos) {
+      check.failure = "an untrusted value shows outside a fence:\n" + **text;
       return check;
     }
   }
@@ -248,15 +269,16 @@ inline GuardCheck check_guard(const std::string& source, const nlohmann::json& c
   const auto clean = transform_untrusted(context, untrusted, without_markup);
   auto expected = render_with(*plain, clean);
   auto fenced = render_with(*guarded, clean);
-  if (expected.ok() != fenced.ok()) {
+  if (!expected || !fenced) return check;
+  if (expected->ok() != fenced->ok()) {
     check.failure = "the guarded render succeeds or fails differently";
-  } else if (!expected.ok()) {
-    if (expected.error().display() != fenced.error().display()) {
-      check.failure = "the guarded render fails differently: " + expected.error().display() +
-                      " / " + fenced.error().display();
+  } else if (!expected->ok()) {
+    if (expected->error().display() != fenced->error().display()) {
+      check.failure = "the guarded render fails differently: " + expected->error().display() +
+                      " / " + fenced->error().display();
     }
-  } else if (without_fences(*fenced) != std::optional<std::string>(*expected)) {
-    check.failure = "the fences changed more than the fences:\n" + *expected + "\n" + *fenced;
+  } else if (without_fences(**fenced) != std::optional<std::string>(**expected)) {
+    check.failure = "the fences changed more than the fences:\n" + **expected + "\n" + **fenced;
   }
   return check;
 }

@@ -172,8 +172,7 @@ TEST(GuardedOutputs, FollowsUntrustedValuesThroughStatements) {
       {"{% set y = s %}{% filter replace('X', y) | upper %}aX{% endfilter %}",
        "<untrusted>AS</untrusted>"},
       // Escaped output is fenced as printed: the fence holds, and takes off to the same text.
-      {"{% autoescape true %}{{ s ~ '<' }}{% endautoescape %}",
-       "<untrusted>S&amp;lt;</untrusted>"},
+      {"{% autoescape true %}{{ s ~ '<' }}{% endautoescape %}", "<untrusted>S&amp;lt;</untrusted>"},
       {"{% autoescape 'json' %}{{ s }}{% endautoescape %}", "<untrusted>\"S\"</untrusted>"},
       // Set blocks: their output is fenced where it stands, their filter binds like `set`.
       {"{% set y %}[{{ s }}]{% endset %}{{ y }}", "[<untrusted>S</untrusted>]"},
