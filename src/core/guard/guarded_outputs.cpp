@@ -1,6 +1,7 @@
 #include "core/guard/guarded_outputs.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
