@@ -1,14 +1,14 @@
-// Throughput of the guard rewrite and of provenance hashing.
+// What the guard adds to compiling a template, and the throughput of provenance hashing.
 //
-// The rewrite runs once per guarded render over the arm source; both hashes run on every render.
-// Figures are best-of-five wall-clock runs, printed per call and per byte.
+// The guarded form is compiled once per arm ahead of rendering (or once per render without
+// compiled arms); both hashes run on every render. Figures are best-of-five wall-clock runs.
 #include <cstdio>
 #include <set>
 #include <string>
 
 #include "bench_timing.h"
-#include "core/guard/guard.h"
 #include "core/hashing.h"
+#include "core/kernel_environment.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string typical_template() {
 }  // namespace
 
 int main() {
-  using velloquin::core::apply_guard_prepass;
+  using velloquin::core::compile_kernel;
   using velloquin::core::sha256_hex;
 
   const std::set<std::string> untrusted = {"customer",        "question", "notes",
@@ -44,18 +44,29 @@ int main() {
   const std::string source = typical_template();
   std::size_t sink = 0;
 
-  const double prepass_ns =
-      best_ns_per_call(20000, [&] { sink += apply_guard_prepass(source, untrusted).size(); });
-  std::printf("apply_guard_prepass, %zu-byte template, 12 expressions: %.0f ns/call (%.0f MB/s)\n",
-              source.size(), prepass_ns, source.size() / prepass_ns * 1e3);
+  for (bool guarded : {false, true}) {
+    const std::set<std::string> names = guarded ? untrusted : std::set<std::string>();
+    const double ns = best_ns_per_call(5000, [&] {
+      auto compiled = compile_kernel(source, names);
+      sink += compiled.ok();
+    });
+    std::printf("compile, %zu-byte template, 12 expressions, guard %s: %.1f us/call\n",
+                source.size(), guarded ? "on " : "off", ns / 1e3);
+  }
 
-  // Every "{{" opens a literal that never closes: a naive rescan from each opening is quadratic.
-  std::string hostile;
-  while (hostile.size() < 300'000) hostile += "{{'x ";
-  const double hostile_ns =
-      best_ns_per_call(5, [&] { sink += apply_guard_prepass(hostile, untrusted).size(); });
-  std::printf("apply_guard_prepass, %zu bytes of unterminated \"{{'\": %.2f ms/call (%.0f MB/s)\n",
-              hostile.size(), hostile_ns / 1e6, hostile.size() / hostile_ns * 1e3);
+  // Each binding depends on the one after it: a pass that went over the bindings until nothing
+  // changed would take one pass per link.
+  std::string chain = "{% set a0 = question %}";
+  for (int i = 10000; i > 0; --i) {
+    chain += "{% set a" + std::to_string(i) + " = a" + std::to_string(i - 1) + " %}";
+  }
+  chain += "{{ a10000 }}";
+  for (bool guarded : {false, true}) {
+    const std::set<std::string> names = guarded ? untrusted : std::set<std::string>();
+    const double ns = best_ns_per_call(5, [&] { sink += compile_kernel(chain, names).ok(); });
+    std::printf("compile, a chain of 10000 sets (%zu bytes), guard %s: %.2f ms/call\n",
+                chain.size(), guarded ? "on " : "off", ns / 1e6);
+  }
 
   const std::string megabyte(1 << 20, 'a');
   const double hash_ns = best_ns_per_call(200, [&] { sink += sha256_hex(megabyte).size(); });

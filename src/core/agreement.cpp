@@ -16,7 +16,7 @@ Result<Agreement, KernelError> required_roots(const PromptDefinition& definition
                                               std::optional<std::string_view> variant) {
   VQ_TRY(auto arm, resolve_variant(definition, variant));
   // Compiled exactly as an unguarded render compiles it, so both fail alike.
-  VQ_TRY(auto compiled, compile_kernel(std::string(arm.source), /*guarded=*/false));
+  VQ_TRY(auto compiled, compile_kernel(std::string(arm.source)));
   return Agreement{std::move(arm.label), template_roots(compiled)};
 }
 

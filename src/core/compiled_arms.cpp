@@ -11,8 +11,8 @@ namespace velloquin::core {
 namespace {
 
 // A failed compile holds nothing: the render that needs it compiles again and reports why.
-KernelTemplate compiled_or_empty(std::string source, bool guarded) {
-  auto compiled = compile_kernel(std::move(source), guarded);
+KernelTemplate compiled_or_empty(std::string_view source, const std::set<std::string>& untrusted) {
+  auto compiled = compile_kernel(std::string(source), untrusted);
   return compiled ? std::move(compiled).value() : KernelTemplate{};
 }
 
@@ -24,11 +24,8 @@ std::shared_ptr<const CompiledArms> CompiledArms::build(const PromptDefinition& 
   arms->guard_acts_ = !untrusted.empty();
 
   auto add = [&](std::string label, std::string_view source) {
-    Arm arm{
-        std::move(label), sha256_hex(source), compiled_or_empty(std::string(source), false), {}};
-    if (arms->guard_acts_) {
-      arm.guarded = compiled_or_empty(apply_guard_prepass(source, untrusted), true);
-    }
+    Arm arm{std::move(label), sha256_hex(source), compiled_or_empty(source, {}), {}};
+    if (arms->guard_acts_) arm.guarded = compiled_or_empty(source, untrusted);
     arms->arms_.push_back(std::move(arm));
   };
   add(std::string(kDefaultArmLabel), definition.body);

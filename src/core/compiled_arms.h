@@ -12,7 +12,7 @@
 namespace velloquin::core {
 
 // Each arm is compiled exactly as a render compiles it (a strict environment; the guard filter
-// and the rewritten source only in its guarded form), so rendering from here gives the same text
+// and the fenced output only in its guarded form), so rendering from here gives the same text
 // and the same errors as compiling afresh. Immutable once built: any number of threads may render
 // from it at once.
 class CompiledArms {
@@ -22,7 +22,7 @@ class CompiledArms {
   // fails as it always does.
   static std::shared_ptr<const CompiledArms> build(const PromptDefinition& definition);
 
-  // Whether the guard, once enabled, rewrites anything: some variable is untrusted.
+  // Whether the guard, once enabled, fences anything: some variable is untrusted.
   bool guard_acts() const { return guard_acts_; }
 
   // The arm compiled, or nullptr when it is not held.

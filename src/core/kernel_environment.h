@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 namespace velloquin::jinja {
 class Environment;
 class Template;
+struct OutputWrap;
 }  // namespace velloquin::jinja
 
 namespace velloquin::core {
@@ -25,9 +27,10 @@ inline constexpr std::string_view kKernelTemplateName = "kernel";
 void make_strict(jinja::Environment& environment);
 
 // Compiles `source` as the template "kernel" and fetches it back; engine failures of either step
-// are classified into kernel error kinds.
-Result<const jinja::Template*, KernelError> compile_kernel_template(jinja::Environment& environment,
-                                                                    std::string source);
+// are classified into kernel error kinds. `wrap`, when given, passes chosen output through a
+// filter.
+Result<const jinja::Template*, KernelError> compile_kernel_template(
+    jinja::Environment& environment, std::string source, const jinja::OutputWrap* wrap = nullptr);
 
 // A kernel environment with its one compiled template, which lives as long as the environment.
 struct KernelTemplate {
@@ -40,7 +43,10 @@ struct KernelTemplate {
   ~KernelTemplate();
 };
 
-// `source` compiled in a fresh strict environment, which has the guard filter when `guarded`.
-Result<KernelTemplate, KernelError> compile_kernel(std::string source, bool guarded);
+// `source` compiled in a fresh strict environment. With untrusted names it is the guarded form:
+// the environment has the guard filter, and every output an untrusted value can reach prints
+// through it (guarded_outputs); the source itself is compiled as it stands.
+Result<KernelTemplate, KernelError> compile_kernel(std::string source,
+                                                   const std::set<std::string>& untrusted = {});
 
 }  // namespace velloquin::core

@@ -17,21 +17,10 @@
 namespace velloquin::core {
 namespace {
 
-// The source the engine compiles: the arm as stored, or its guarded rewrite when the guard acts.
-struct PreparedSource {
-  std::string text;
-  bool guarded = false;
-};
-
-// The untrusted set is computed only when the guard is enabled, and an empty set rewrites
-// nothing, so a disabled guard never costs a scan.
-PreparedSource prepare_source(const PromptDefinition& definition, std::string_view source,
-                              const GuardConfig& guard) {
-  if (guard.enabled) {
-    const std::set<std::string> untrusted = untrusted_fields(definition);
-    if (!untrusted.empty()) return {apply_guard_prepass(source, untrusted), true};
-  }
-  return {std::string(source), false};
+// The untrusted set is computed only when the guard is enabled; an empty set guards nothing, so a
+// disabled guard never costs a look at the tree.
+std::set<std::string> guarded_names(const PromptDefinition& definition, const GuardConfig& guard) {
+  return guard.enabled ? untrusted_fields(definition) : std::set<std::string>();
 }
 
 // Both entry points: `compiled`, when given, was built from `definition`; an arm it holds is
@@ -52,8 +41,7 @@ Result<RenderResult, KernelError> render_arm(const PromptDefinition& definition,
   }
   KernelTemplate fresh;
   if (kernel_template == nullptr) {
-    PreparedSource prepared = prepare_source(definition, arm.source, guard);
-    VQ_TRY(fresh, compile_kernel(std::move(prepared.text), prepared.guarded));
+    VQ_TRY(fresh, compile_kernel(std::string(arm.source), guarded_names(definition, guard)));
     kernel_template = fresh.compiled;
   }
   auto text = kernel_template->render(std::move(context), interruption);
@@ -63,7 +51,6 @@ Result<RenderResult, KernelError> render_arm(const PromptDefinition& definition,
   result.text = std::move(text).value();
   result.name = definition.name.str();
   result.variant = std::move(arm.label);
-  // The stored arm, never the rewrite.
   const std::string* known_hash = compiled ? compiled->template_hash(result.variant) : nullptr;
   result.template_hash = known_hash ? *known_hash : sha256_hex(arm.source);
   result.guard = std::move(advisory);

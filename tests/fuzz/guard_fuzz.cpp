@@ -5,9 +5,11 @@
 // made, the spans never nest, and nothing between the tags is markup.
 //
 // Any other first byte makes the rest a template of the fuzzer's own, a NUL byte and the value.
-// Every word of that template is untrusted; the rewrite must compile whenever the template does,
-// keep its literal text (raw blocks included) byte for byte, and no string the context holds may
-// show outside a fence.
+// Every second word of that template, in byte order, is a declared untrusted variable, the rest
+// trusted; every word names the value (or a plain string). The guarded form must compile exactly
+// when the template does, no untrusted string may show outside a fence whichever statement
+// carried it there, and with values that hold no markup the guarded text with its fences removed
+// must be the unguarded text.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,20 +22,15 @@
 
 #include "../cpp/core/guard/guard_property.h"
 #include "core/guard/guard.h"
-#include "core/kernel_environment.h"
 #include "core/render.h"
 #include "fuzz_support.h"
-#include "jinja/runtime/template.h"
-#include "jinja/value/value.h"
 
 namespace {
 
 using velloquin::fuzz::fail;
 namespace core = velloquin::core;
 
-// Each prints x or y (both untrusted) somewhere inside an output expression; t is trusted.
-// Left out on purpose: a value taken through a statement ({% set z = x %}{{ z }}), which the
-// guard does not follow.
+// Each prints x or y (both untrusted) somewhere, directly or through a statement; t is trusted.
 constexpr std::array kTemplates = {
     std::string_view("{{ x }}"),
     std::string_view("A{{x}}B{{ y }}C{{ t }}"),
@@ -66,6 +63,18 @@ constexpr std::array kTemplates = {
     std::string_view("{% if t == '{{' %}{% endif %}{{ x }}{% if t == '}}' %}{% endif %}"),
     std::string_view("{# {{' #}{{ x }}{# ' }} #}{% set a = \"{{\" %}{{ y }}{% set b = \"}}\" %}"),
     std::string_view("{% raw %}{{ it's }}{% endraw %}{{ x }}{% raw %}isn't {{ t }}{% endraw %}"),
+    std::string_view("{% for v in y %}[{{ v }}|{{ loop.previtem if not loop.first }}]{% endfor %}"),
+    std::string_view(
+        "{% for c in x %}{{ c }}{% endfor %}{% for a, b in [y] %}{{ b ~ a }}{% endfor %}"),
+    std::string_view("{% set z = x %}{{ z }}{% set p, q = y %}{{ q }}"),
+    std::string_view("{% with w = y %}{% with u = w[0] %}{{ u }}{% endwith %}{% endwith %}"),
+    std::string_view("{% set ns = namespace(v='') %}{% for v in y %}{% set ns.v = ns.v ~ v %}"
+                     "{% endfor %}{{ ns.v }}{% set m = namespace(v=x) %}{{ m.v }}"),
+    std::string_view("{% filter replace('X', x) %}X{% endfilter %}{% filter format(x) %}%s"
+                     "{% endfilter %}"),
+    std::string_view("{% for v in y | map('string') if v %}{% set w = v | upper %}{{ w }}"
+                     "{% endfor %}"),
+    std::string_view("{% set c | replace('X', x) %}X{% endset %}{{ c }}"),
 };
 
 const std::vector<core::PromptDefinition>& definitions() {
@@ -105,37 +114,22 @@ void expect_only_guard_spans(std::string_view text, std::string_view body) {
   if (open) fail("untrusted span left open", body);
 }
 
-bool compiles(std::string source, bool guarded) {
-  return core::compile_kernel(std::move(source), guarded).ok();
-}
-
 void check_own_template(std::string_view input) {
   namespace testing = core::testing;
   const std::size_t nul = input.find('\0');
   const std::string source(input.substr(0, nul));
-  const std::set<std::string> untrusted = testing::words_of(source);
-  const std::string rewritten = core::apply_guard_prepass(source, untrusted);
-  if (!compiles(source, false)) return;
-  if (!compiles(rewritten, true)) fail("the guarded source does not compile", source);
-  if (testing::literal_texts(rewritten) != testing::literal_texts(source)) {
-    fail("the rewrite changed literal text", source);
-  }
-  if (untrusted.empty() || !testing::fence_check_applies(source)) return;
-
-  nlohmann::json context = testing::leak_context(untrusted);
+  const std::set<std::string> words = testing::words_of(source);
+  nlohmann::json context = testing::word_context(words);
   if (nul != std::string_view::npos) {
     const nlohmann::json value = nlohmann::json::parse(input.substr(nul + 1), nullptr, false);
-    if (value.is_structured()) {
-      for (auto& item : context) item = testing::with_leak_payload(value);
+    // A trusted value may print anywhere, so it must not carry the mark itself.
+    if (value.is_structured() && value.dump().find(testing::kLeakMark) == std::string::npos) {
+      for (auto& item : context) item = value;
     }
   }
-  auto guarded = core::compile_kernel(rewritten, true);
-  if (!guarded) fail("the guarded source compiled once and not again", source);
-  auto text = guarded->compiled->render(velloquin::jinja::Value::from_json(context));
-  if (!text) return;
-  if (testing::outside_fences(*text).find(testing::kLeakMark) != std::string::npos) {
-    fail("an untrusted value printed outside a fence", source);
-  }
+  const testing::GuardCheck check =
+      testing::check_guard(source, context, testing::every_other(words));
+  if (!check.failure.empty()) fail(check.failure, source);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import re
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CONFORMANCE = ROOT / "tests" / "jinja_conformance" / "cases.jsonl"
-GUARD_TEMPLATES = 31  # the guard target picks its template with the first byte, or reads one
+GUARD_TEMPLATES = 39  # the guard target picks its template with the first byte, or reads one
 
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'",
                   "a": "\a", "b": "\b", "f": "\f", "v": "\v", "?": "?"}

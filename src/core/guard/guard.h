@@ -1,6 +1,6 @@
 // Trust and the guard: which variables are untrusted, the advisory sentence that tells the model
-// how to read guarded values, the rewrite that routes untrusted output through the guard filter,
-// and the filter's text transform.
+// how to read guarded values, and the guard filter's text transform. Which output the filter
+// fences is guarded_outputs.h.
 #pragma once
 
 #include <optional>
@@ -32,13 +32,6 @@ std::set<std::string> untrusted_fields(const PromptDefinition& definition);
 // override that misses any of these fails with InvalidGuardAdvisory listing what is missing.
 Result<std::optional<std::string>, KernelError> build_guard_text(const PromptDefinition& definition,
                                                                  const GuardConfig& guard);
-
-// Rewrites every output expression "{{ ... }}" that mentions an untrusted root name so that the
-// guard filter applies to its whole value. The source is read as the engine's lexer reads it:
-// statements, comments and raw blocks are copied unchanged and never open or close an output
-// expression. Text from the first lexical error on, and an expression whose brackets close more
-// than they open, are copied unchanged; the engine rejects them later.
-std::string apply_guard_prepass(std::string_view source, const std::set<std::string>& untrusted);
 
 // What the guard filter makes of a value's text: "&", "<" and ">" escaped as entities, the whole
 // wrapped in the untrusted tags, so no value can close the span it sits in.

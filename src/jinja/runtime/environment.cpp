@@ -26,8 +26,9 @@ void Environment::add_filter(std::string name,
   });
 }
 
-Result<void, Error> Environment::add_template(std::string name, std::string source) {
-  VQ_TRY(auto compiled, Template::compile(*this, name, std::move(source)));
+Result<void, Error> Environment::add_template(std::string name, std::string source,
+                                              const OutputWrap* wrap) {
+  VQ_TRY(auto compiled, Template::compile(*this, name, std::move(source), wrap));
   for (auto& existing : templates_) {
     if (existing->name() == name) {
       existing = std::move(compiled);

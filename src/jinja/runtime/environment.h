@@ -15,6 +15,7 @@
 namespace velloquin::jinja {
 
 class Template;
+struct OutputWrap;
 
 // Holds the templates it compiled; they refer back to it, so it must outlive their use.
 class Environment {
@@ -32,8 +33,9 @@ class Environment {
   void add_filter(std::string name, std::function<Result<Value, Error>(const Value&)> filter);
 
   // Compiles the source now; compile errors come back here. A template of the same name is
-  // replaced.
-  Result<void, Error> add_template(std::string name, std::string source);
+  // replaced. `wrap`, when given, passes chosen output through a filter (OutputWrap).
+  Result<void, Error> add_template(std::string name, std::string source,
+                                   const OutputWrap* wrap = nullptr);
   Result<const Template*, Error> get_template(std::string_view name) const;
 
   // Keys of the globals table, sorted.

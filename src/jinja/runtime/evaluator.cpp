@@ -487,6 +487,8 @@ Result<void, Error> Evaluator::render_stmt(const Stmt& stmt, std::string& out) {
       (void)ignored;
       return {};
     }
+    case StmtKind::Wrapped:
+      return render_wrapped(static_cast<const WrappedStmt&>(stmt), out);
   }
   return {};
 }

@@ -75,6 +75,7 @@ class Evaluator final : public State {
   [[gnu::noinline]] Result<void, Error> render_with(const WithStmt& stmt, std::string& out);
   [[gnu::noinline]] Result<void, Error> render_autoescape(const AutoEscapeStmt& stmt,
                                                           std::string& out);
+  [[gnu::cold]] Result<void, Error> render_wrapped(const WrappedStmt& stmt, std::string& out);
   Result<void, Error> emit(const Value& value, std::string& out);
   Result<void, Error> bind(const Target& target, const Value& value);
   Value capture_value(std::string text) const;

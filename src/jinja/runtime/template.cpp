@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "jinja/runtime/environment.h"
 #include "jinja/runtime/evaluator.h"
 #include "jinja/syntax/analysis.h"
+#include "jinja/syntax/ast_walk.h"
 #include "jinja/syntax/lexer.h"
 #include "jinja/syntax/parser.h"
 
@@ -25,6 +27,19 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 Error named(Error error, const std::string& name) {
   error.set_location(name, error.line());
   return error;
+}
+
+// Replaces each chosen output statement of `body`, at any depth, by its wrapped form. `chosen`
+// is sorted by address.
+void wrap_outputs(Body& body, const std::vector<const Stmt*>& chosen, const std::string& filter) {
+  for (StmtPtr& stmt : body) {
+    for_each_body(*stmt, [&](Body& inner) { wrap_outputs(inner, chosen, filter); });
+    const bool output = stmt->kind == StmtKind::Emit || stmt->kind == StmtKind::FilterBlock;
+    if (output &&
+        std::binary_search(chosen.begin(), chosen.end(), stmt.get(), std::less<const Stmt*>())) {
+      stmt = std::make_unique<WrappedStmt>(std::move(stmt), filter);
+    }
+  }
 }
 
 }  // namespace
@@ -52,12 +67,18 @@ Template::Template(const Environment& env, std::string name, std::string source)
       escape_(auto_escape_for_name(name_)) {}
 
 Result<std::unique_ptr<Template>, Error> Template::compile(const Environment& env, std::string name,
-                                                           std::string source) {
+                                                           std::string source,
+                                                           const OutputWrap* wrap) {
   std::unique_ptr<Template> t(new Template(env, std::move(name), std::move(source)));
   try {
     auto body = parse_template(strip_trailing_newline(t->source_), &env.filters(), &env.tests());
     if (!body.ok()) return err(named(std::move(body).error(), t->name_));
     t->body_ = std::move(body).value();
+    if (wrap != nullptr) {
+      std::vector<const Stmt*> chosen = wrap->select(t->body_);
+      std::sort(chosen.begin(), chosen.end(), std::less<const Stmt*>());
+      wrap_outputs(t->body_, chosen, wrap->filter);
+    }
   } catch (const std::exception& e) {
     // Allocation failure is the only exception the parser can meet.
     return err(named(Error(ErrorKind::InvalidOperation, e.what()), t->name_));

@@ -1,9 +1,11 @@
 // One compiled template: its source, its parsed statements, and rendering.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "jinja/error.h"
@@ -16,11 +18,21 @@ namespace velloquin::jinja {
 
 class Environment;
 
+// Output the host wants passed through one of the environment's filters before it is printed.
+// `select` reads the parsed tree once, when the template compiles, and names output statements
+// (EmitStmt, FilterBlockStmt) of it; each then prints `filter` applied to the text it would have
+// printed, and that result as it stands. An undefined value fails as it would unwrapped.
+struct OutputWrap {
+  std::string filter;
+  std::function<std::vector<const Stmt*>(const Body&)> select;
+};
+
 class Template {
  public:
   // Compiles `source` (after removing one trailing newline); errors carry NAME and LINE.
   static Result<std::unique_ptr<Template>, Error> compile(const Environment& env, std::string name,
-                                                          std::string source);
+                                                          std::string source,
+                                                          const OutputWrap* wrap = nullptr);
 
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;

@@ -133,6 +133,9 @@ class Walker {
       case StmtKind::Do:
         visit(static_cast<const DoStmt&>(stmt).call.get());
         break;
+      case StmtKind::Wrapped:
+        walk(*static_cast<const WrappedStmt&>(stmt).inner);
+        break;
     }
   }
 

@@ -190,6 +190,7 @@ enum class StmtKind : std::uint8_t {
   FilterBlock,
   AutoEscape,
   Do,
+  Wrapped,
 };
 
 struct Stmt {
@@ -266,6 +267,15 @@ struct AutoEscapeStmt : Stmt {
 struct DoStmt : Stmt {
   DoStmt(std::uint32_t l, ExprPtr c) : Stmt(StmtKind::Do, l), call(std::move(c)) {}
   ExprPtr call;
+};
+
+// An output statement whose printed text passes through the environment's filter `filter`
+// before it reaches the output. Never parsed: the host asks for it when compiling (OutputWrap).
+struct WrappedStmt : Stmt {
+  WrappedStmt(StmtPtr i, std::string f)
+      : Stmt(StmtKind::Wrapped, i->line), inner(std::move(i)), filter(std::move(f)) {}
+  StmtPtr inner;
+  std::string filter;
 };
 
 }  // namespace velloquin::jinja

@@ -117,7 +117,7 @@ std::vector<Case> Cases() {
        fails(Kind::Render)},
       {"the filter takes no arguments", definition("{{ t | vq_guard_wrap(1) }}", kUntrustedX),
        std::nullopt, x_lt, kOn, fails(Kind::Render)},
-      {"whitespace markers survive the rewrite", definition("a  {{- x -}}  b", kUntrustedX),
+      {"whitespace markers work on guarded output", definition("a  {{- x -}}  b", kUntrustedX),
        std::nullopt, x_lt, kOn, text("a<untrusted>a&lt;b</untrusted>b")},
       {"a missing value is an undefined error with the engine's text",
        definition("line one\n\n{{ missing }}"), std::nullopt, json::object(), kOff,
@@ -172,7 +172,7 @@ TEST(Render, ProvenanceAndAdvisory) {
   EXPECT_EQ(on->variant, "default");
   EXPECT_EQ(variant->variant, "v");
   EXPECT_EQ(off->template_hash, sha256_hex("Hi {{ x }}\n"));
-  EXPECT_EQ(on->template_hash, off->template_hash);  // the rewrite never changes it
+  EXPECT_EQ(on->template_hash, off->template_hash);  // the guard never changes it
   EXPECT_EQ(variant->template_hash, sha256_hex("V {{ t }}"));
   for (const auto* r : {&*off, &*on, &*own, &*variant}) {
     EXPECT_EQ(r->render_hash(), sha256_hex(r->text));
@@ -402,10 +402,11 @@ TEST(Render, UntrustedValuesCannotForgeDelimiters) {
   }
 }
 
-// ---- the rewrite keeps templates compiling -------------------------------------------------
+// ---- the guard fences what untrusted values reach, and changes nothing else -----------------
 
-// Templates written to stress the rewrite, then every template of the engine's conformance corpus.
-std::vector<std::string> rewrite_sources() {
+// Templates that hide delimiters in literals, comments and raw blocks and print names in the
+// ways an expression can, then every template of the engine's conformance corpus.
+std::vector<std::string> guard_sources() {
   std::vector<std::string> sources = {
       "{{x}}",
       "{{- x -}}",
@@ -475,9 +476,9 @@ std::vector<std::string> fuzz_corpus_sources() {
   return sources;
 }
 
-// Complete pieces of template that hide delimiters where the guard used to look for them, or
-// print untrusted names in the ways an expression can; joined at random they also make broken
-// sources, which must stay broken or be fenced.
+// Pieces of template that hide delimiters, print untrusted names in the ways an expression can,
+// and bind them through statements (x, docs and pairs untrusted, t and items trusted); joined at
+// random they also make broken sources, which must fail alike guarded or not.
 const std::vector<std::string_view> kGuardPieces = {
     "{{ x }}",
     "{{\fx\f}}",
@@ -503,6 +504,25 @@ const std::vector<std::string_view> kGuardPieces = {
     "{%- raw %} {{ x }} {% endraw -%}",
     "{% raw %}isn't {{ t }}{% endraw %}",
     "{% macro m(v) %}[{{ v }}]{% endmacro %}{{ m(x) }}",
+    "{% for d in docs %}",
+    "{%- for k, v in pairs -%}",
+    "{% for n in items if n %}",
+    "{% endfor %}",
+    "{{ d.text }}",
+    "{{ k ~ v }}",
+    "{{ n }}",
+    "{{ loop.previtem if not loop.first }}",
+    "{% set y = x %}",
+    "{% set y = t %}",
+    "{% set y, z = pairs[0] %}",
+    "{{ y }}",
+    "{% with w = x %}{{ w }}{% endwith %}",
+    "{% set ns = namespace(v='') %}",
+    "{% set ns.v = ns.v ~ x %}",
+    "{% set ns.v = ns.v ~ d.text %}",
+    "{{ ns.v }}",
+    "{% filter replace('X', x) %}aXb{% endfilter %}",
+    "{% set c | replace('a', y) %}abc{% endset %}{{ c }}",
     "{{ x",
     "}}",
     "{",
@@ -522,71 +542,44 @@ std::vector<std::string> generated_guard_sources() {
   return sources;
 }
 
-bool compiles(const std::string& source) {
-  jinja::Environment environment;
-  make_strict(environment);
-  return compile_kernel_template(environment, source).ok();
+// Checks every guard property for `source` and reports what failed; returns whether the guarded
+// render produced text.
+bool guard_holds(const std::string& source, const json& context,
+                 const std::set<std::string>& untrusted) {
+  const testing::GuardCheck check = testing::check_guard(source, context, untrusted);
+  EXPECT_EQ(check.failure, "") << "source:\n" << source;
+  return check.rendered;
 }
 
-TEST(Render, GuardRewriteCompilesWheneverTheSourceDoes) {
-  std::size_t compiled = 0;
-  for (const std::string& source : rewrite_sources()) {
-    if (!compiles(source)) continue;
-    ++compiled;
-    // Every word counts as untrusted, so that as many expressions as possible are rewritten.
-    const std::string rewritten = apply_guard_prepass(source, words_of(source));
-    EXPECT_TRUE(compiles(rewritten)) << "source:\n" << source << "\nrewritten:\n" << rewritten;
-  }
-  EXPECT_GT(compiled, 50u);
-}
-
-// Renders `source` guarded, every word untrusted, and checks that the rewrite compiles when the
-// source does, keeps every literal text (raw blocks included) as it stands, and that no string of
-// the context shows outside a fence. Returns whether the guarded render produced text.
-bool check_guard_properties(const std::string& source, const json& context) {
-  const std::set<std::string> untrusted = words_of(source);
-  const std::string rewritten = apply_guard_prepass(source, untrusted);
-  if (compiles(source)) {
-    EXPECT_TRUE(compiles(rewritten)) << "source:\n" << source << "\nrewritten:\n" << rewritten;
-    EXPECT_EQ(testing::literal_texts(rewritten), testing::literal_texts(source))
-        << "source:\n"
-        << source << "\nrewritten:\n"
-        << rewritten;
-  }
-  if (untrusted.empty() || !testing::fence_check_applies(source)) return false;
-  auto guarded = compile_kernel(rewritten, true);
-  if (!guarded) return false;
-  auto text = guarded->compiled->render(jinja::Value::from_json(context));
-  if (!text) return false;
-  EXPECT_EQ(testing::outside_fences(*text).find(testing::kLeakMark), std::string::npos)
-      << "source:\n"
-      << source << "\nrewritten:\n"
-      << rewritten << "\ntext:\n"
-      << *text;
-  return true;
-}
-
-TEST(Render, GuardFencesEveryNamedValueAndKeepsLiteralText) {
+TEST(Render, GuardFencesEveryUntrustedValueAndChangesNothingElse) {
   std::size_t rendered = 0;
   std::ifstream corpus(VELLOQUIN_SOURCE_DIR "/tests/jinja_conformance/cases.jsonl");
   for (std::string line; std::getline(corpus, line);) {
     if (line.empty()) continue;
     const json row = json::parse(line);
     const std::string source = row.at("template").get<std::string>();
-    rendered += check_guard_properties(
-        source, testing::with_leak_payload(row.value("context", json::object())));
+    const json context = row.value("context", json::object());
+    std::set<std::string> roots;
+    if (context.is_object()) {
+      for (const auto& [key, value] : context.items()) roots.insert(key);
+    }
+    // Every value untrusted, then only some of them beside trusted ones.
+    for (const auto& untrusted : {roots, testing::every_other(roots)}) {
+      rendered += guard_holds(source, context, untrusted);
+    }
   }
   EXPECT_GT(rendered, 40u);
-  for (const auto& sources : {rewrite_sources(), fuzz_corpus_sources()}) {
+  for (const auto& sources : {guard_sources(), fuzz_corpus_sources()}) {
     for (const std::string& source : sources) {
-      (void)check_guard_properties(source, testing::leak_context(words_of(source)));
+      const std::set<std::string> words = words_of(source);
+      (void)guard_holds(source, testing::word_context(words), testing::every_other(words));
     }
   }
   std::size_t generated = 0;
+  const json context = json::parse(R"({"x": "xv", "docs": [{"text": "d1"}, {"text": "d2"}],
+                                       "pairs": [["a", "b"]], "t": "{{", "items": [1, 2]})");
   for (const std::string& source : generated_guard_sources()) {
-    json context = testing::leak_context(words_of(source));
-    context["t"] = "{{";  // the trusted name compares against a delimiter in the pieces
-    generated += check_guard_properties(source, context);
+    generated += guard_holds(source, context, {"x", "docs", "pairs"});
   }
   EXPECT_GT(generated, 500u);
 }
