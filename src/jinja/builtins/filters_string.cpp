@@ -121,14 +121,17 @@ ValueResult trim(State& state, const Args& args) {
 namespace {
 
 // Every occurrence of `from` replaced; an empty `from` matches between all characters.
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+velloquin::Result<std::string, Error> replace_all(std::string_view s, std::string_view from,
+                                                  std::string_view to) {
   std::string out;
+  Pace pace = Pace::bytes();
   if (from.empty()) {
     out += to;
     for (std::size_t i = 0; i < s.size();) {
       std::size_t len = utf8::char_len(s, i);
       out += s.substr(i, len);
       out += to;
+      VQ_CHECK(pace.at(out.size()));
       i += len;
     }
     return out;
@@ -139,9 +142,11 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
     if (hit == std::string_view::npos) break;
     out += s.substr(pos, hit - pos);
     out += to;
+    VQ_CHECK(pace.at(out.size()));
     pos = hit + from.size();
   }
   out += s.substr(pos);
+  VQ_CHECK(pace.at(out.size()));
   return out;
 }
 
@@ -173,9 +178,11 @@ ValueResult replace(State& state, const Args& args) {
   if (mode != AutoEscape::None && (v.is_safe() || from.is_safe() || to.is_safe())) {
     VQ_TRY(std::string text, escaped_unless_safe(mode, v, s));
     VQ_TRY(std::string replacement, escaped_unless_safe(mode, to, t));
-    return Value::safe_string(replace_all(text, f.view(), replacement));
+    VQ_TRY(std::string replaced, replace_all(text, f.view(), replacement));
+    return Value::safe_string(std::move(replaced));
   }
-  return Value(replace_all(s.view(), f.view(), t.view()));
+  VQ_TRY(std::string replaced, replace_all(s.view(), f.view(), t.view()));
+  return Value(std::move(replaced));
 }
 
 ValueResult safe(State& state, const Args& args) {
@@ -258,6 +265,7 @@ ValueResult lines(State&, const Args& args) {
   VQ_TRY(auto v, only_value(args));
   VQ_TRY(auto s, string_only(v));
   std::vector<Value> out;
+  Pace pace = Pace::items();
   std::string_view text = s;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -266,6 +274,7 @@ ValueResult lines(State&, const Args& args) {
         text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     out.push_back(text_value(std::string(line), v.is_safe()));
+    VQ_CHECK(pace.at(out.size()));
     if (nl == std::string_view::npos) break;
     pos = nl + 1;
   }
@@ -293,8 +302,10 @@ ValueResult split(State&, const Args& args) {
   bool safe_items = v.is_safe();
   std::vector<Value> out;
   std::string_view text = s;
+  Pace pace = Pace::items();
   auto push = [&](std::string_view piece) {
     out.push_back(text_value(std::string(piece), safe_items));
+    return pace.at(out.size());
   };
   if (!sep) {
     std::size_t i = 0;
@@ -308,7 +319,7 @@ ValueResult split(State&, const Args& args) {
     skip_space();
     while (i < text.size()) {
       if (max_splits && out.size() == *max_splits) {
-        push(text.substr(i));
+        VQ_CHECK(push(text.substr(i)));
         break;
       }
       std::size_t start = i;
@@ -317,7 +328,7 @@ ValueResult split(State&, const Args& args) {
         if (is_whitespace(utf8::next(text, next))) break;
         i = next;
       }
-      push(text.substr(start, i - start));
+      VQ_CHECK(push(text.substr(start, i - start)));
       skip_space();
     }
     return Value::seq(std::move(out));
@@ -329,7 +340,7 @@ ValueResult split(State&, const Args& args) {
     while (true) {
       if (max_splits && out.size() == *max_splits) break;
       if (pos > text.size()) break;
-      push(text.substr(last, pos - last));
+      VQ_CHECK(push(text.substr(last, pos - last)));
       last = pos;
       if (pos == text.size()) {
         pos = text.size() + 1;
@@ -337,17 +348,17 @@ ValueResult split(State&, const Args& args) {
       }
       pos += utf8::char_len(text, pos);
     }
-    push(text.substr(std::min(last, text.size())));
+    VQ_CHECK(push(text.substr(std::min(last, text.size()))));
     return Value::seq(std::move(out));
   }
   while (true) {
     if (max_splits && out.size() == *max_splits) break;
     std::size_t hit = text.find(*sep, pos);
     if (hit == std::string_view::npos) break;
-    push(text.substr(pos, hit - pos));
+    VQ_CHECK(push(text.substr(pos, hit - pos)));
     pos = hit + sep->size();
   }
-  push(text.substr(pos));
+  VQ_CHECK(push(text.substr(pos)));
   return Value::seq(std::move(out));
 }
 

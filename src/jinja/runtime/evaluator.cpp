@@ -30,13 +30,6 @@ Error at_line(Error error, std::uint32_t line) {
 
 const Value kUndefined;
 
-// Units of work between two questions to the host: tens of microseconds of the cheapest loop.
-// A unit is about one loop iteration, or as many items or bytes as a step builds or walks in
-// that time.
-constexpr std::size_t kCheckInterval = 4096;
-constexpr std::size_t kItemsPerUnit = 16;
-constexpr std::size_t kBytesPerUnit = 1024;
-
 // The work behind a value made or read in one step: a filter, a call or an operator can build
 // or walk many items or bytes at once.
 inline std::size_t bulk(const Value& value) {
@@ -45,6 +38,25 @@ inline std::size_t bulk(const Value& value) {
   if (const Map* m = value.map_data()) return m->size() / kItemsPerUnit;
   const std::vector<Value>* items = value.items();
   return items != nullptr ? items->size() / kItemsPerUnit : 0;
+}
+
+// A value whose bulk is below this is within every bound of what a render builds.
+constexpr std::size_t kBoundedBulk =
+    std::min(kMaxStringBytes / kBytesPerUnit, kMaxItems / kItemsPerUnit);
+
+Result<void, Error> within_bounds(const Value& value) {
+  if (value.is_string()) {
+    if (value.str().size() > kMaxStringBytes) return err(string_too_large());
+  } else if (const Map* m = value.map_data()) {
+    if (m->size() > kMaxItems) return err(too_many_items());
+  } else if (const std::vector<Value>* items = value.items()) {
+    if (items->size() > kMaxItems) return err(too_many_items());
+  }
+  return {};
+}
+
+Result<void, Error> ask_interruption(void* interruption) {
+  return static_cast<Interruption*>(interruption)->check();
 }
 
 // The work of a filter or test over these arguments: one unit, and the bulk of each.
@@ -236,8 +248,7 @@ Evaluator::Evaluator(const Environment& env, std::string_view template_name, Aut
       initial_escape_(escape),
       strict_(env.undefined_behavior() == UndefinedBehavior::Strict),
       root_(std::move(root)),
-      interruption_(interruption),
-      until_check_(kCheckInterval) {
+      meter_(interruption != nullptr ? &ask_interruption : nullptr, interruption) {
   // Frames never move (the stack is bounded), so lookups may hand out pointers into them.
   frames_.reserve(kMaxFrames);
   frames_.emplace_back();
@@ -414,10 +425,17 @@ Result<bool, Error> Evaluator::truth(const Value& value) const {
   return value.truthy();
 }
 
-Result<void, Error> Evaluator::checkpoint() {
-  until_check_ = kCheckInterval;
-  if (interruption_ == nullptr) return {};
-  return interruption_->check();
+Result<void, Error> Evaluator::account(std::size_t units, const Value& made) {
+  const std::size_t work = bulk(made);
+  if (work >= kBoundedBulk) [[unlikely]]
+    VQ_CHECK(within_bounds(made));
+  return spend(units + work);
+}
+
+Result<void, Error> Evaluator::account_output(const std::string& out, std::size_t printed) {
+  if (out.size() > kMaxOutputBytes) [[unlikely]]
+    return err(output_too_large());
+  return spend((out.size() - printed) / kBytesPerUnit);
 }
 
 // --- statements -----------------------------------------------------------------------------
@@ -459,6 +477,7 @@ Result<void, Error> Evaluator::emit(const Value& value, std::string& out) {
 }
 
 Result<void, Error> Evaluator::render_stmt(const Stmt& stmt, std::string& out) {
+  VQ_CHECK(spend(1));
   switch (stmt.kind) {
     case StmtKind::Text:
       out += static_cast<const TextStmt&>(stmt).text;
@@ -491,11 +510,15 @@ Result<void, Error> Evaluator::render_stmt(const Stmt& stmt, std::string& out) {
 Result<void, Error> Evaluator::render_emit(const EmitStmt& stmt, std::string& out) {
   Value scratch;
   VQ_TRY(const Value* v, eval_ref(*stmt.expr, scratch));
-  return located(emit(*v, out), *stmt.expr);
+  const std::size_t printed = out.size();
+  VQ_CHECK(located(emit(*v, out), *stmt.expr));
+  return account_output(out, printed);
 }
 
 Result<void, Error> Evaluator::render_set(const SetStmt& stmt) {
   VQ_TRY(Value v, eval(*stmt.value));
+  // A name is bound by a walk of the frame's names.
+  VQ_CHECK(spend(frames_.back().locals.size() / kItemsPerUnit));
   return bind(stmt.target, v);
 }
 
@@ -514,7 +537,9 @@ Result<void, Error> Evaluator::render_filter_block(const FilterBlockStmt& stmt, 
   VQ_CHECK(render_body(stmt.body, captured));
   Value body = capture_value(std::move(captured));
   VQ_TRY(Value v, eval_filter(static_cast<const FilterExpr&>(*stmt.filter), &body));
-  return emit(v, out);
+  const std::size_t printed = out.size();
+  VQ_CHECK(emit(v, out));
+  return account_output(out, printed);
 }
 
 Result<void, Error> Evaluator::render_if(const IfStmt& stmt, std::string& out) {
@@ -620,7 +645,8 @@ Result<void, Error> Evaluator::run_loop(const ForStmt& stmt,
       VQ_CHECK(bind(stmt.target, (*items)[i]));
       const std::size_t printed = out.size();
       VQ_CHECK(render_body(stmt.body, out));
-      VQ_CHECK(spend(1 + (out.size() - printed) / kBytesPerUnit));
+      VQ_CHECK(spend(1));
+      VQ_CHECK(account_output(out, printed));
     }
     return {};
   }();
@@ -650,6 +676,7 @@ ValueResult Evaluator::recurse(const LoopObject& loop, const Args& args) {
 // --- expressions ----------------------------------------------------------------------------
 
 ValueResult Evaluator::eval(const Expr& expr) {
+  VQ_CHECK(spend(1));
   ValueResult result = eval_inner(expr);
   if (!result.ok() && !result.error().template_name())
     result.error().set_location("", error_line(expr));
@@ -744,6 +771,8 @@ ValueResult Evaluator::eval_get_item(const GetItemExpr& g) {
   VQ_TRY(const Value* base, eval_ref(*g.object, scratch));
   Value key_scratch;
   VQ_TRY(const Value* key, eval_ref(*g.index, key_scratch));
+  // A character of a string is found by a walk of its text.
+  if (base->is_string()) VQ_CHECK(spend(bulk(*base)));
   return get_item(*base, *key);
 }
 
@@ -760,7 +789,10 @@ ValueResult Evaluator::eval_slice(const SliceExpr& s) {
   }
   // Unlike other uses, slicing rejects the silent undefined too.
   if (strict_ && base->is_undefined()) return err(undefined_error());
-  return slice(*base, *parts[0], *parts[1], *parts[2]);
+  VQ_CHECK(spend(bulk(*base)));
+  ValueResult result = slice(*base, *parts[0], *parts[1], *parts[2]);
+  if (result.ok()) VQ_CHECK(account(0, *result));
+  return result;
 }
 
 ValueResult Evaluator::eval_arith(const ArithExpr& expr) {
@@ -778,7 +810,7 @@ ValueResult Evaluator::eval_arith(const ArithExpr& expr) {
         return binary_op(to_binary(expr.op), left, right);
     }
   }();
-  if (result.ok()) VQ_CHECK(spend(bulk(*result)));
+  if (result.ok()) VQ_CHECK(account(0, *result));
   return result;
 }
 
@@ -813,6 +845,8 @@ ValueResult Evaluator::eval_compare(const CompareExpr& expr) {
     VQ_TRY(const Value* right, eval_ref(*operand, scratch[slot]));
     VQ_CHECK(check_defined(*left));
     VQ_CHECK(check_defined(*right));
+    // Comparing walks both operands, at most.
+    VQ_CHECK(spend(bulk(*left) + bulk(*right)));
     bool result = false;
     switch (op) {
       case CompareKind::Eq:
@@ -929,7 +963,7 @@ ValueResult Evaluator::eval_call(const CallExpr& expr) {
     }
     ValueResult result = call_value(*this, function, args);
     recycle(args);
-    if (result.ok()) VQ_CHECK(spend(1 + bulk(*result)));
+    if (result.ok()) VQ_CHECK(account(1, *result));
     return result;
   }
   if (callee.kind == ExprKind::GetAttr) {
@@ -939,7 +973,7 @@ ValueResult Evaluator::eval_call(const CallExpr& expr) {
     VQ_CHECK(eval_args(expr.args, args));
     ValueResult result = call_method(*this, base, method.name, args);
     recycle(args);
-    if (result.ok()) VQ_CHECK(spend(1 + bulk(*result)));
+    if (result.ok()) VQ_CHECK(account(1, *result));
     return result;
   }
   VQ_TRY(Value function, eval(callee));
@@ -947,7 +981,7 @@ ValueResult Evaluator::eval_call(const CallExpr& expr) {
   VQ_CHECK(eval_args(expr.args, args));
   ValueResult result = call_value(*this, function, args);
   recycle(args);
-  if (result.ok()) VQ_CHECK(spend(1 + bulk(*result)));
+  if (result.ok()) VQ_CHECK(account(1, *result));
   return result;
 }
 
@@ -989,7 +1023,7 @@ ValueResult Evaluator::eval_filter(const FilterExpr& expr, const Value* captured
                        error_line(expr)));
   }
   ValueResult result = located((*filter)(*this, args), expr);
-  if (result.ok()) VQ_CHECK(spend(units_for(args) + bulk(*result)));
+  if (result.ok()) VQ_CHECK(account(units_for(args), *result));
   recycle(args);
   return result;
 }

@@ -14,6 +14,7 @@
 #include "jinja/runtime/interruption.h"
 #include "jinja/syntax/ast.h"
 #include "jinja/value/value.h"
+#include "jinja/value/work_meter.h"
 
 namespace velloquin::jinja {
 
@@ -104,16 +105,14 @@ class Evaluator final : public State {
   Result<bool, Error> truth(const Value& value) const;
   Result<void, Error> check_defined(const Value& value) const;
 
-  // Counts `units` of work (about a loop iteration each); every so many the host's interruption
-  // is asked whether to go on. Cheap enough for every loop iteration and every call.
-  Result<void, Error> spend(std::size_t units) {
-    if (units < until_check_) {
-      until_check_ -= units;
-      return {};
-    }
-    return checkpoint();
-  }
-  [[gnu::noinline]] Result<void, Error> checkpoint();
+  // Counts `units` of work (about an evaluation step each); every so many the host's
+  // interruption is asked whether to go on. Cheap enough for every step.
+  Result<void, Error> spend(std::size_t units) { return meter_.spend(units); }
+  // Spends a step's work and the work behind the value it made, which must be within the
+  // bounds of what a render may build.
+  Result<void, Error> account(std::size_t units, const Value& made);
+  // Spends the work of printing what `out` grew by since `printed`, within the output bound.
+  Result<void, Error> account_output(const std::string& out, std::size_t printed);
 
   const Environment& env_;
   std::string_view name_;
@@ -122,8 +121,8 @@ class Evaluator final : public State {
   bool strict_;
   Value root_;
   std::vector<Frame> frames_;
-  Interruption* interruption_;
-  std::size_t until_check_;
+  // Reachable by builtins and operators through WorkMeter::current() while the render runs.
+  WorkMeter meter_;
   // Positional argument vectors of finished calls, emptied, for the next calls to fill.
   std::vector<std::vector<Value>> spare_arguments_;
 };

@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "jinja/runtime/functions.h"
 #include "jinja/value/value_data.h"
+#include "jinja/value/work_meter.h"
 
 namespace velloquin::jinja {
 
@@ -125,7 +126,11 @@ ValueResult repeat(const Value& target, const Value& count) {
       return err(invalid_operation("repeated string is too large"));
     std::string out;
     out.reserve(s.size() * *n);
-    for (std::size_t i = 0; i < *n; ++i) out += s;
+    Pace pace = Pace::bytes();
+    for (std::size_t i = 0; i < *n; ++i) {
+      out += s;
+      VQ_CHECK(pace.at(out.size()));
+    }
     return Value(std::move(out));
   }
   auto n = repeat_count(count);
@@ -139,7 +144,11 @@ ValueResult repeat(const Value& target, const Value& count) {
     return err(invalid_operation("repeated sequence is too large"));
   std::vector<Value> out;
   out.reserve(items.size() * *n);
-  for (std::size_t i = 0; i < *n; ++i) out.insert(out.end(), items.begin(), items.end());
+  Pace pace = Pace::items();
+  for (std::size_t i = 0; i < *n; ++i) {
+    out.insert(out.end(), items.begin(), items.end());
+    VQ_CHECK(pace.at(out.size()));
+  }
   return Value::iterator(std::move(out));
 }
 
@@ -515,16 +524,27 @@ ValueResult slice(const Value& base, const Value& start, const Value& stop, cons
       return Value(first < end ? character_run(text, first, end) : std::string_view());
     }
     std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < text.size(); i += utf8::char_len(text, i)) starts.push_back(i);
+    Pace walk = Pace::steps();
+    for (std::size_t i = 0; i < text.size(); i += utf8::char_len(text, i)) {
+      starts.push_back(i);
+      VQ_CHECK(walk.at(starts.size()));
+    }
     std::string out;
-    for (std::size_t p : slice_positions(starts.size(), s, e, stride))
+    Pace pace = Pace::bytes();
+    for (std::size_t p : slice_positions(starts.size(), s, e, stride)) {
       out += text.substr(starts[p], utf8::char_len(text, starts[p]));
+      VQ_CHECK(pace.at(out.size()));
+    }
     return Value(std::move(out));
   }
   if (base.is_seq_like() || (base.is_object() && base.kind() == ValueKind::Seq)) {
     VQ_TRY(auto items, collect(base));
     std::vector<Value> out;
-    for (std::size_t p : slice_positions(items.size(), s, e, stride)) out.push_back(items[p]);
+    Pace pace = Pace::items();
+    for (std::size_t p : slice_positions(items.size(), s, e, stride)) {
+      out.push_back(items[p]);
+      VQ_CHECK(pace.at(out.size()));
+    }
     return Value::iterator(std::move(out));
   }
   return err(invalid_operation("value of type " + std::string(kind_name(base.kind())) +
@@ -632,9 +652,17 @@ velloquin::Result<ValueIterator, Error> iterate(const Value& v) {
 velloquin::Result<std::vector<Value>, Error> collect(const Value& v) {
   if (const auto* items = v.items()) return *items;
   VQ_TRY(auto it, iterate(v));
+  return collect(it);
+}
+
+velloquin::Result<std::vector<Value>, Error> collect(ValueIterator& it) {
   std::vector<Value> out;
   if (auto n = it.remaining()) out.reserve(*n);
-  while (auto item = it.next()) out.push_back(std::move(*item));
+  Pace pace = Pace::items();
+  while (auto item = it.next()) {
+    out.push_back(std::move(*item));
+    VQ_CHECK(pace.at(out.size()));
+  }
   return out;
 }
 

@@ -69,6 +69,44 @@ TEST(Interruption, StopsEveryShapeOfLongRender) {
   }
 }
 
+// Each step of these is one operation walking or building millions of characters or items
+// (an index into UTF-8 text, a reversing slice, a comparison, a filter over a long string, a
+// sort, printing), or a statement that gets dearer with every name bound before it: without the
+// host each runs for seconds to hours. The host is asked from inside such a step, so the first
+// "stop" ends each one; the single-expression shapes can only be stopped from inside their
+// one builtin or operator.
+TEST(Interruption, StopsLongStepsFromInside) {
+  std::string many_sets;
+  for (int i = 0; i < 5000; ++i) many_sets += "{% set a" + std::to_string(i) + " = 1 %}";
+  const std::vector<std::string> long_steps = {
+      "{% set s = 'é' * 5000000 %}{% for i in range(3000) %}{% if s[4999999] %}{% endif %}"
+      "{% endfor %}",
+      "{% set s = 'é' * 5000000 %}{% for i in range(1000) %}{% if s[::-1] %}{% endif %}"
+      "{% endfor %}",
+      "{% set s = 'é' * 5000000 %}{% set t = 'é' * 5000000 %}{% for i in range(100000) %}"
+      "{% if s == t %}{% endif %}{% endfor %}",
+      "{{ ('ab' * 50000000)|list|length }}",
+      "{{ ('a ' * 50000000)|split|length }}",
+      "{{ ('a ' * 50000000)|split(' ')|length }}",
+      "{{ ('a\\n' * 50000000)|lines|length }}",
+      "{{ ('a' * 90000000)|replace('a', 'b')|length }}",
+      "{{ ('a' * 90000000)[::-1]|length }}",
+      "{{ ('é' * 40000000)|reverse|length }}",
+      "{{ ('é' * 40000000)[7:]|length }}",
+      "{{ ([1] * 10000000)|join|length }}",
+      "{{ ('x' * 100000000)|length }}",
+      "{{ ([1] * 10000000)|sort|length }}",
+      "{% set xs = range(100000)|list %}{% for i in range(100000) %}{{ xs }}{% endfor %}",
+      many_sets,
+  };
+  for (const std::string& source : long_steps) {
+    const Rendered rendered = render_with(source, 1);
+    EXPECT_EQ(rendered.outcome, testing::error("invalid operation: stop (in t:1)"))
+        << source.substr(0, 120);
+    EXPECT_EQ(rendered.checks, 1u) << source.substr(0, 120);
+  }
+}
+
 // A long render asked many times that never stops gives what it gives without the host.
 TEST(Interruption, NeverStoppingChangesNothing) {
   const std::string source =
