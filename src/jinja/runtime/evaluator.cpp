@@ -30,30 +30,8 @@ Error at_line(Error error, std::uint32_t line) {
 
 const Value kUndefined;
 
-// The work behind a value made or read in one step: a filter, a call or an operator can build
-// or walk many items or bytes at once.
-inline std::size_t bulk(const Value& value) {
-  if (value.tag() < Value::Tag::String) return 0;
-  if (value.is_string()) return value.str().size() / kBytesPerUnit;
-  if (const Map* m = value.map_data()) return m->size() / kItemsPerUnit;
-  const std::vector<Value>* items = value.items();
-  return items != nullptr ? items->size() / kItemsPerUnit : 0;
-}
-
-// A value whose bulk is below this is within every bound of what a render builds.
-constexpr std::size_t kBoundedBulk =
-    std::min(kMaxStringBytes / kBytesPerUnit, kMaxItems / kItemsPerUnit);
-
-Result<void, Error> within_bounds(const Value& value) {
-  if (value.is_string()) {
-    if (value.str().size() > kMaxStringBytes) return err(string_too_large());
-  } else if (const Map* m = value.map_data()) {
-    if (m->size() > kMaxItems) return err(too_many_items());
-  } else if (const std::vector<Value>* items = value.items()) {
-    if (items->size() > kMaxItems) return err(too_many_items());
-  }
-  return {};
-}
+// Bytes printed between two looks at the output's size.
+constexpr std::size_t kPrintStride = 64 * 1024;
 
 Result<void, Error> ask_interruption(void* interruption) {
   return static_cast<Interruption*>(interruption)->check();
@@ -248,7 +226,8 @@ Evaluator::Evaluator(const Environment& env, std::string_view template_name, Aut
       initial_escape_(escape),
       strict_(env.undefined_behavior() == UndefinedBehavior::Strict),
       root_(std::move(root)),
-      meter_(interruption != nullptr ? &ask_interruption : nullptr, interruption) {
+      meter_(interruption != nullptr ? &ask_interruption : nullptr, interruption),
+      print_mark_(kPrintStride) {
   // Frames never move (the stack is bounded), so lookups may hand out pointers into them.
   frames_.reserve(kMaxFrames);
   frames_.emplace_back();
@@ -425,17 +404,18 @@ Result<bool, Error> Evaluator::truth(const Value& value) const {
   return value.truthy();
 }
 
-Result<void, Error> Evaluator::account(std::size_t units, const Value& made) {
-  const std::size_t work = bulk(made);
-  if (work >= kBoundedBulk) [[unlikely]]
-    VQ_CHECK(within_bounds(made));
-  return spend(units + work);
+static_assert(kBoundedBulk > kCheckInterval);
+
+Result<void, Error> Evaluator::account_past_check(const Value& made) {
+  // A value beyond the bounds has more bulk than a whole interval, so it always comes here.
+  if (bulk(made) >= kBoundedBulk) VQ_CHECK(within_bounds(made));
+  return meter_.checkpoint();
 }
 
-Result<void, Error> Evaluator::account_output(const std::string& out, std::size_t printed) {
-  if (out.size() > kMaxOutputBytes) [[unlikely]]
-    return err(output_too_large());
-  return spend((out.size() - printed) / kBytesPerUnit);
+Result<void, Error> Evaluator::account_output(const std::string& out) {
+  if (out.size() > kMaxOutputBytes) return err(output_too_large());
+  print_mark_ = out.size() + kPrintStride;
+  return spend(kPrintStride / kBytesPerUnit);
 }
 
 // --- statements -----------------------------------------------------------------------------
@@ -445,6 +425,12 @@ Result<void, Error> Evaluator::render(const Body& body, std::string& out) {
 }
 
 Result<void, Error> Evaluator::render_body(const Body& body, std::string& out) {
+  // A step for the body and one for each of its statements, spent before they run.
+  if (!meter_.take(1 + body.size())) [[unlikely]] {
+    auto asked = meter_.checkpoint();
+    if (!asked.ok() && !body.empty()) asked.error().set_location("", body.front()->line);
+    VQ_CHECK(std::move(asked));
+  }
   for (const auto& stmt : body) {
     if (stmt->kind == StmtKind::Text) {
       out += static_cast<const TextStmt&>(*stmt).text;
@@ -471,13 +457,13 @@ Result<void, Error> Evaluator::emit(const Value& value, std::string& out) {
   }
   if (escape_ == AutoEscape::None || value.is_safe()) {
     value.display(out);
-    return {};
+  } else {
+    VQ_CHECK(write_escaped(out, escape_, value));
   }
-  return write_escaped(out, escape_, value);
+  return printed(out);
 }
 
 Result<void, Error> Evaluator::render_stmt(const Stmt& stmt, std::string& out) {
-  VQ_CHECK(spend(1));
   switch (stmt.kind) {
     case StmtKind::Text:
       out += static_cast<const TextStmt&>(stmt).text;
@@ -510,9 +496,7 @@ Result<void, Error> Evaluator::render_stmt(const Stmt& stmt, std::string& out) {
 Result<void, Error> Evaluator::render_emit(const EmitStmt& stmt, std::string& out) {
   Value scratch;
   VQ_TRY(const Value* v, eval_ref(*stmt.expr, scratch));
-  const std::size_t printed = out.size();
-  VQ_CHECK(located(emit(*v, out), *stmt.expr));
-  return account_output(out, printed);
+  return located(emit(*v, out), *stmt.expr);
 }
 
 Result<void, Error> Evaluator::render_set(const SetStmt& stmt) {
@@ -537,9 +521,7 @@ Result<void, Error> Evaluator::render_filter_block(const FilterBlockStmt& stmt, 
   VQ_CHECK(render_body(stmt.body, captured));
   Value body = capture_value(std::move(captured));
   VQ_TRY(Value v, eval_filter(static_cast<const FilterExpr&>(*stmt.filter), &body));
-  const std::size_t printed = out.size();
-  VQ_CHECK(emit(v, out));
-  return account_output(out, printed);
+  return emit(v, out);
 }
 
 Result<void, Error> Evaluator::render_if(const IfStmt& stmt, std::string& out) {
@@ -643,10 +625,8 @@ Result<void, Error> Evaluator::run_loop(const ForStmt& stmt,
       loop->set_index(i);
       frames_[frame_index].locals.clear();
       VQ_CHECK(bind(stmt.target, (*items)[i]));
-      const std::size_t printed = out.size();
       VQ_CHECK(render_body(stmt.body, out));
-      VQ_CHECK(spend(1));
-      VQ_CHECK(account_output(out, printed));
+      VQ_CHECK(printed(out));
     }
     return {};
   }();
@@ -676,11 +656,15 @@ ValueResult Evaluator::recurse(const LoopObject& loop, const Args& args) {
 // --- expressions ----------------------------------------------------------------------------
 
 ValueResult Evaluator::eval(const Expr& expr) {
-  VQ_CHECK(spend(1));
-  ValueResult result = eval_inner(expr);
+  ValueResult result = meter_.step() ? eval_after_check(expr) : eval_inner(expr);
   if (!result.ok() && !result.error().template_name())
     result.error().set_location("", error_line(expr));
   return result;
+}
+
+ValueResult Evaluator::eval_after_check(const Expr& expr) {
+  VQ_CHECK(meter_.checkpoint());
+  return eval_inner(expr);
 }
 
 // Each kind is its own function: only the one in use sits on the stack, which keeps the

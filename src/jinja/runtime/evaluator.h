@@ -82,6 +82,8 @@ class Evaluator final : public State {
 
   ValueResult eval(const Expr& expr);
   ValueResult eval_inner(const Expr& expr);
+  // eval_inner once the host has been asked whether to go on.
+  [[gnu::noinline]] ValueResult eval_after_check(const Expr& expr);
   [[gnu::noinline]] ValueResult eval_list(const ListExpr& expr);
   [[gnu::noinline]] ValueResult eval_map(const MapExpr& expr);
   [[gnu::noinline]] ValueResult eval_unary(const UnaryExpr& expr);
@@ -110,9 +112,18 @@ class Evaluator final : public State {
   Result<void, Error> spend(std::size_t units) { return meter_.spend(units); }
   // Spends a step's work and the work behind the value it made, which must be within the
   // bounds of what a render may build.
-  Result<void, Error> account(std::size_t units, const Value& made);
-  // Spends the work of printing what `out` grew by since `printed`, within the output bound.
-  Result<void, Error> account_output(const std::string& out, std::size_t printed);
+  [[gnu::always_inline]] Result<void, Error> account(std::size_t units, const Value& made) {
+    if (meter_.take(units + bulk(made))) return {};
+    return account_past_check(made);
+  }
+  [[gnu::noinline]] Result<void, Error> account_past_check(const Value& made);
+  // Once `out` (the output or a captured block's) has passed the print mark: spends the work of
+  // what was printed since and checks the output bound. Cheap enough for every print.
+  Result<void, Error> printed(const std::string& out) {
+    if (out.size() < print_mark_) return {};
+    return account_output(out);
+  }
+  [[gnu::noinline]] Result<void, Error> account_output(const std::string& out);
 
   const Environment& env_;
   std::string_view name_;
@@ -123,6 +134,7 @@ class Evaluator final : public State {
   std::vector<Frame> frames_;
   // Reachable by builtins and operators through WorkMeter::current() while the render runs.
   WorkMeter meter_;
+  std::size_t print_mark_;
   // Positional argument vectors of finished calls, emptied, for the next calls to fill.
   std::vector<std::vector<Value>> spare_arguments_;
 };

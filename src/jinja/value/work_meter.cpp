@@ -45,7 +45,18 @@ velloquin::Result<void, Error> WorkMeter::checkpoint() {
   return ask_(host_);
 }
 
-velloquin::Result<void, Error> spend_work(std::size_t units) {
+velloquin::Result<void, Error> within_bounds(const Value& value) {
+  if (value.is_string()) {
+    if (value.str().size() > kMaxStringBytes) return err(string_too_large());
+  } else if (const Map* m = value.map_data()) {
+    if (m->size() > kMaxItems) return err(too_many_items());
+  } else if (const std::vector<Value>* items = value.items()) {
+    if (items->size() > kMaxItems) return err(too_many_items());
+  }
+  return {};
+}
+
+velloquin::Result<void, Error> spend_work_of_render(std::size_t units) {
   WorkMeter* meter = current_meter;
   if (meter == nullptr) return {};
   return meter->spend(units);

@@ -4,11 +4,14 @@
 // such a loop, not only once it returns, and nothing built grows past the bounds below.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "base/result.h"
 #include "jinja/error.h"
+#include "jinja/value/value.h"
 
 namespace velloquin::jinja {
 
@@ -48,20 +51,51 @@ class WorkMeter {
     return checkpoint();
   }
 
+  // `units` when they are due before the next question: false (nothing spent) when that
+  // question is due, which checkpoint() then asks.
+  bool take(std::size_t units) {
+    if (units >= left_) return false;
+    left_ -= units;
+    return true;
+  }
+  // One unit, for the cheapest steps: true when the host is due a question, which
+  // checkpoint() then asks.
+  bool step() { return --left_ == 0; }
+  [[gnu::noinline]] velloquin::Result<void, Error> checkpoint();
+
   // The meter of the render running on this thread; null outside renders.
   static WorkMeter* current();
 
  private:
-  [[gnu::noinline]] velloquin::Result<void, Error> checkpoint();
-
   std::size_t left_ = kCheckInterval;
   Ask ask_;
   void* host_;
   WorkMeter* previous_;
 };
 
+// The work behind a value made or read in one step: a filter, a call or an operator can build
+// or walk many items or bytes at once.
+inline std::size_t bulk(const Value& value) {
+  if (value.tag() < Value::Tag::String) return 0;
+  if (value.is_string()) return value.str().size() / kBytesPerUnit;
+  if (const Map* m = value.map_data()) return m->size() / kItemsPerUnit;
+  const std::vector<Value>* items = value.items();
+  return items != nullptr ? items->size() / kItemsPerUnit : 0;
+}
+
+// A value whose bulk is below this is within every bound of what a render builds; beyond it,
+// within_bounds() says whether it is.
+inline constexpr std::size_t kBoundedBulk =
+    std::min(kMaxStringBytes / kBytesPerUnit, kMaxItems / kItemsPerUnit);
+velloquin::Result<void, Error> within_bounds(const Value& value);
+
+velloquin::Result<void, Error> spend_work_of_render(std::size_t units);
+
 // Spends `units` of the thread's render, if one is running.
-velloquin::Result<void, Error> spend_work(std::size_t units);
+inline velloquin::Result<void, Error> spend_work(std::size_t units) {
+  if (units == 0) return {};
+  return spend_work_of_render(units);
+}
 
 // Paces one loop that builds or walks: `at(n)` with the count built or walked so far (items,
 // bytes or steps) spends the work since the last time every so often and fails once the count
