@@ -241,11 +241,13 @@ ValueResult reverse(State&, const Args& args) {
       starts.push_back(i);
       VQ_CHECK(walk.at(starts.size()));
     }
-    VQ_CHECK(spend_work(s.size() / kBytesPerUnit));
     std::string out;
+    walk = Pace::bytes();
     out.reserve(s.size());
-    for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
       out += s.substr(*it, utf8::char_len(s, *it));
+      VQ_CHECK(walk.at(out.size()));
+    }
     return text_value(std::move(out), v.is_safe());
   }
   if (v.is_map()) {

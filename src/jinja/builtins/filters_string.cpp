@@ -16,13 +16,16 @@ constexpr std::size_t kMaxIndentedSize = 100'000'000;
 
 // Reads the single piped value of a filter without parameters.
 // The common shape of the case filters: text in, text out, safety kept.
+// `f` gives the new text, or a Result of it when it can fail.
 template <class F>
 ValueResult map_text(State& state, const Args& args, bool keep_safe, F&& f) {
   ArgReader r(args, false);
   VQ_TRY(const Value* v, r.required_ref());
   VQ_CHECK(r.finish());
   VQ_TRY(auto text, text_input(state, *v));
-  return text_value(f(text.view()), keep_safe && v->is_safe());
+  velloquin::Result<std::string, Error> mapped = f(text.view());
+  if (!mapped.ok()) return err(std::move(mapped).error());
+  return text_value(std::move(mapped).value(), keep_safe && v->is_safe());
 }
 
 bool is_ascii_punct(char32_t c) {
@@ -63,20 +66,23 @@ ValueResult capitalize(State& state, const Args& args) {
 }
 
 ValueResult title(State& state, const Args& args) {
-  return map_text(state, args, false, [](std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    bool capitalize_next = true;
-    for (std::size_t i = 0; i < s.size();) {
-      char32_t c = utf8::next(s, i);
-      if (capitalize_next)
-        append_upper(out, c);
-      else
-        append_lower(out, c);
-      capitalize_next = is_whitespace(c) || is_ascii_punct(c);
-    }
-    return out;
-  });
+  return map_text(state, args, false,
+                  [](std::string_view s) -> velloquin::Result<std::string, Error> {
+                    std::string out;
+                    out.reserve(s.size());
+                    Pace pace = Pace::bytes();
+                    bool capitalize_next = true;
+                    for (std::size_t i = 0; i < s.size();) {
+                      char32_t c = utf8::next(s, i);
+                      if (capitalize_next)
+                        append_upper(out, c);
+                      else
+                        append_lower(out, c);
+                      capitalize_next = is_whitespace(c) || is_ascii_punct(c);
+                      VQ_CHECK(pace.at(out.size()));
+                    }
+                    return out;
+                  });
 }
 
 ValueResult trim(State& state, const Args& args) {
