@@ -25,7 +25,8 @@ TEST(GuardEntry, AllocationFailuresAreMemoryErrorsOtherExceptionsInternalFaults)
       {[] { throw std::length_error("vector::reserve"); },
        "assert type(raised) is MemoryError, raised"},
       {[] { throw std::runtime_error("broken"); },
-       "assert type(raised).__name__ == 'InternalFault' and raised.args == ('broken',), raised"},
+       "assert type(raised).__name__ == 'InternalFault' and raised.args == ('broken',)\n"
+       "assert type(raised).__bases__ == (BaseException,), type(raised).__mro__"},
   };
   for (const Case& c : cases) {
     PyObject* result = guard_entry<PyObject*>(nullptr, [&]() -> PyObject* {
