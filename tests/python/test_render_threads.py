@@ -73,8 +73,7 @@ def resolve_long():
     return composition.resolve()
 
 
-@pytest.mark.parametrize("call", [render_long, resolve_long], ids=["render", "resolve"])
-def test_other_threads_run_and_interrupt_main_stops_the_render(call):
+def expect_threads_run_and_interrupt_main_stops(call):
     thread, state = heartbeat_then(_thread.interrupt_main, 20)
     start = time.monotonic()
     thread.start()
@@ -88,6 +87,11 @@ def test_other_threads_run_and_interrupt_main_stops_the_render(call):
     # Every beat came while the render ran: the lock was free all along.
     assert state["beats"] == 20
     assert elapsed < BOUND_S
+
+
+@pytest.mark.parametrize("call", [render_long, resolve_long], ids=["render", "resolve"])
+def test_other_threads_run_and_interrupt_main_stops_the_render(call):
+    expect_threads_run_and_interrupt_main_stops(call)
 
 
 @pytest.mark.parametrize("call", [render_long, resolve_long], ids=["render", "resolve"])
@@ -145,18 +149,7 @@ class Text(pydantic.BaseModel):
 def test_long_steps_let_threads_run_and_interrupt_main_stop_them(body, s):
     prompt = Prompt({"name": "steps", "role": "user", "body": body,
                      "variables": {"s": {"type": "string", "trusted": True}}}, validators=Text)
-    thread, state = heartbeat_then(_thread.interrupt_main, 20)
-    start = time.monotonic()
-    thread.start()
-    with pytest.raises(KeyboardInterrupt):
-        try:
-            prompt.render(data={"s": s})
-        finally:
-            state["inside"] = False
-    elapsed = time.monotonic() - start
-    thread.join()
-    assert state["beats"] == 20
-    assert elapsed < BOUND_S
+    expect_threads_run_and_interrupt_main_stops(lambda: prompt.render(data={"s": s}))
 
 
 def test_the_prompt_renders_again_after_an_interruption(handler):
