@@ -197,9 +197,11 @@ ValueResult join(State& state, const Args& args) {
   // that is not safe is escaped under the active mode and the result is safe.
   std::vector<Value> items;
   bool any_safe = joiner_arg && joiner_arg->is_safe();
+  Pace gathered = Pace::items();
   while (auto item = it->next()) {
     any_safe = any_safe || item->is_safe();
     items.push_back(std::move(*item));
+    VQ_CHECK(gathered.at(items.size()));
   }
   const bool escape = any_safe;
   const AutoEscape mode = state.auto_escape();
@@ -431,6 +433,9 @@ ValueResult select_or_reject(State& state, const Args& args, bool with_attribute
   std::vector<Value> out;
   Args call;
   call.positional.reserve(test_args.size() + 1);
+  // Paced by the items walked, which bound the items kept.
+  Pace pace = Pace::items();
+  std::size_t walked = 0;
   while (auto next = items.next()) {
     Value& item = *next;
     Value subject = item;
@@ -447,6 +452,7 @@ ValueResult select_or_reject(State& state, const Args& args, bool with_attribute
       passed = subject.truthy();
     }
     if (passed != invert) out.push_back(std::move(item));
+    VQ_CHECK(pace.at(++walked));
   }
   return Value::seq(std::move(out));
 }
@@ -479,7 +485,9 @@ ValueResult map(State& state, const Args& args) {
     VQ_TRY(auto items, strict_iterate(state, v));
     std::vector<Value> out;
     out.reserve(items.remaining().value_or(0));
+    Pace pace = Pace::items();
     while (auto item = items.next()) {
+      VQ_CHECK(pace.at(out.size()));
       auto sub = lookup_attribute(*item, *attribute);
       if (!sub) {
         if (fallback.is_undefined()) return err(std::move(sub).error());
@@ -499,6 +507,7 @@ ValueResult map(State& state, const Args& args) {
   VQ_TRY(auto items, strict_iterate(state, v));
   std::vector<Value> out;
   out.reserve(items.remaining().value_or(0));
+  Pace pace = Pace::items();
   Args call;
   while (auto item = items.next()) {
     call.positional.clear();
@@ -506,6 +515,7 @@ ValueResult map(State& state, const Args& args) {
     call.positional.insert(call.positional.end(), rest.begin() + 1, rest.end());
     VQ_TRY(auto result, (*filter)(state, call));
     out.push_back(std::move(result));
+    VQ_CHECK(pace.at(out.size()));
   }
   return Value::seq(std::move(out));
 }

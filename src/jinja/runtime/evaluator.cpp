@@ -414,8 +414,11 @@ Result<void, Error> Evaluator::account_past_check(const Value& made) {
 
 Result<void, Error> Evaluator::account_output(const std::string& out) {
   if (out.size() > kMaxOutputBytes) return err(output_too_large());
+  // The mark may come from another buffer (a captured block's) longer than this one.
+  const std::size_t looked_at = print_mark_ - kPrintStride;
+  const std::size_t grown = out.size() > looked_at ? out.size() - looked_at : kPrintStride;
   print_mark_ = out.size() + kPrintStride;
-  return spend(kPrintStride / kBytesPerUnit);
+  return spend(grown / kBytesPerUnit);
 }
 
 // --- statements -----------------------------------------------------------------------------
