@@ -522,7 +522,7 @@ ValueResult map(State& state, const Args& args) {
 
 namespace {
 
-constexpr std::size_t kMaxBuiltItems = 10'000'000;
+constexpr std::size_t kMaxBuiltItems = kMaxItems;
 
 // The arguments of the filters that cut a sequence into lists: its items, how many, and the
 // optional padding value.

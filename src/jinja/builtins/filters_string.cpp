@@ -12,7 +12,7 @@ namespace velloquin::jinja::filters {
 
 namespace {
 
-constexpr std::size_t kMaxIndentedSize = 100'000'000;
+constexpr std::size_t kMaxIndentedSize = kMaxStringBytes;
 
 // Reads the single piped value of a filter without parameters.
 // The common shape of the case filters: text in, text out, safety kept.

@@ -43,9 +43,9 @@ std::string_view op_symbol(BinaryOp op) {
 
 namespace {
 
-constexpr std::size_t kMaxRepeatedString = 100'000'000;
-// Sequence repetition is materialised, so it needs a bound of its own.
-constexpr std::size_t kMaxRepeatedItems = 10'000'000;
+// Repetition checks the render's bounds before it builds anything.
+constexpr std::size_t kMaxRepeatedString = kMaxStringBytes;
+constexpr std::size_t kMaxRepeatedItems = kMaxItems;
 
 Error unsupported(BinaryOp op, const Value& a, const Value& b) {
   return invalid_operation("tried to use " + std::string(op_symbol(op)) +
