@@ -1,5 +1,6 @@
 // Filters over text: case, trimming, replacing, splitting, indenting, escaping.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/try.h"
@@ -28,6 +29,26 @@ ValueResult map_text(State& state, const Args& args, bool keep_safe, F&& f) {
   return text_value(std::move(mapped).value(), keep_safe && v->is_safe());
 }
 
+// A case mapping paced by the render: its error in place of an incomplete text. (The size of
+// the text made is bounded where the filter's value is.)
+template <class Mapping>
+velloquin::Result<std::string, Error> paced_case(std::string_view s, Mapping mapping) {
+  struct Pacing {
+    Pace pace = Pace::steps();
+    std::optional<Error> stopped;
+  } pacing;
+  const Progress progress{[](void* context, std::size_t done) {
+                            auto* p = static_cast<Pacing*>(context);
+                            auto paced = p->pace.at(done);
+                            if (!paced.ok()) p->stopped = std::move(paced).error();
+                            return paced.ok();
+                          },
+                          &pacing};
+  std::string out = mapping(s, progress);
+  if (pacing.stopped) return err(std::move(*pacing.stopped));
+  return out;
+}
+
 bool is_ascii_punct(char32_t c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
          (c >= 0x7B && c <= 0x7E);
@@ -47,22 +68,29 @@ ValueResult upper(State& state, const Args& args) {
       return out;
     }
   }
-  return map_text(state, args, true, [](std::string_view s) { return to_upper(s); });
+  return map_text(state, args, true, [](std::string_view s) {
+    return paced_case(s, [](auto t, auto p) { return to_upper(t, p); });
+  });
 }
 
 ValueResult lower(State& state, const Args& args) {
-  return map_text(state, args, true, [](std::string_view s) { return to_lower(s); });
+  return map_text(state, args, true, [](std::string_view s) {
+    return paced_case(s, [](auto t, auto p) { return to_lower(t, p); });
+  });
 }
 
 ValueResult capitalize(State& state, const Args& args) {
-  return map_text(state, args, true, [](std::string_view s) {
-    std::string out;
-    if (s.empty()) return out;
-    std::size_t i = 0;
-    append_upper(out, utf8::next(s, i));
-    out += to_lower(s.substr(i));
-    return out;
-  });
+  return map_text(state, args, true,
+                  [](std::string_view s) -> velloquin::Result<std::string, Error> {
+                    std::string out;
+                    if (s.empty()) return out;
+                    std::size_t i = 0;
+                    append_upper(out, utf8::next(s, i));
+                    VQ_TRY(std::string rest,
+                           paced_case(s.substr(i), [](auto t, auto p) { return to_lower(t, p); }));
+                    out += rest;
+                    return out;
+                  });
 }
 
 ValueResult title(State& state, const Args& args) {
