@@ -127,10 +127,11 @@ def test_execution_step_stops_at_a_failing_lookup_of_all():
         fresh_module(lambda m: setattr(m, "__getattr__", broken_getattr))
 
 
-# A C++ failure inside an entry point must surface as the internal-fault exception, which
-# derives from BaseException only. Running out of address space while the row's message is
-# copied is a real such failure; it runs in a child so the limit stays there.
-INTERNAL_FAULT_CHILD = textwrap.dedent(
+# Running out of address space while the row's message is copied is no fault of the module:
+# it surfaces as Python's MemoryError, which `except Exception` catches, not as the internal
+# fault (which derives from BaseException only, tests/cpp/python/internal_fault_test.cpp). It
+# runs in a child so the limit stays there.
+OUT_OF_MEMORY_CHILD = textwrap.dedent(
     """
     import resource
     import velloquin
@@ -152,9 +153,9 @@ INTERNAL_FAULT_CHILD = textwrap.dedent(
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="needs RLIMIT_AS and /proc")
-def test_internal_fault_is_not_caught_by_except_exception():
+def test_running_out_of_memory_is_a_memory_error():
     child = subprocess.run(
-        [sys.executable, "-c", INTERNAL_FAULT_CHILD], capture_output=True, text=True, timeout=60
+        [sys.executable, "-c", OUT_OF_MEMORY_CHILD], capture_output=True, text=True, timeout=60
     )
     assert child.returncode == 0, child.stderr
-    assert child.stdout.strip() == "fault True ('std::bad_alloc',)"
+    assert child.stdout.strip() == "caught by except Exception: MemoryError"

@@ -73,8 +73,7 @@ def resolve_long():
     return composition.resolve()
 
 
-@pytest.mark.parametrize("call", [render_long, resolve_long], ids=["render", "resolve"])
-def test_other_threads_run_and_interrupt_main_stops_the_render(call):
+def expect_threads_run_and_interrupt_main_stops(call):
     thread, state = heartbeat_then(_thread.interrupt_main, 20)
     start = time.monotonic()
     thread.start()
@@ -88,6 +87,11 @@ def test_other_threads_run_and_interrupt_main_stops_the_render(call):
     # Every beat came while the render ran: the lock was free all along.
     assert state["beats"] == 20
     assert elapsed < BOUND_S
+
+
+@pytest.mark.parametrize("call", [render_long, resolve_long], ids=["render", "resolve"])
+def test_other_threads_run_and_interrupt_main_stops_the_render(call):
+    expect_threads_run_and_interrupt_main_stops(call)
 
 
 @pytest.mark.parametrize("call", [render_long, resolve_long], ids=["render", "resolve"])
@@ -123,6 +127,29 @@ def test_other_shapes_of_long_render_stop_too(handler, body):
     with pytest.raises(Stop):
         counting_prompt(body).render(data={"n": 100000})
     assert time.monotonic() - start < BOUND_S
+
+
+class Text(pydantic.BaseModel):
+    s: str
+
+
+# Each takes seconds to minutes without an interruption, spent in steps the host was not asked
+# during: indexing into UTF-8 text, reversing slices and comparisons of long strings, one filter
+# building millions of items from one string, many `set` statements, a sort.
+@pytest.mark.parametrize("body, s", [
+    ("{% for i in range(3000) %}{% if s[4999999] %}{% endif %}{% endfor %}", "é" * 5_000_000),
+    ("{% for i in range(1000) %}{% if s[::-1] %}{% endif %}{% endfor %}", "é" * 5_000_000),
+    ("{% for i in range(100000) %}{% if s == s ~ '' %}{% endif %}{% endfor %}", "é" * 5_000_000),
+    ("{{ ('ab' * 50000000)|list|length }}", ""),
+    ("{{ s|split|length }}", "a " * 50_000_000),
+    ("{{ s|lines|length }}", "a\n" * 50_000_000),
+    ("{{ s|list|sort|length }}", "zyxwvutsrq" * 900_000),
+    ("".join("{%% set a%d = 1 %%}" % i for i in range(120_000)), ""),
+], ids=["index", "reverse", "compare", "list", "split", "lines", "sort", "sets"])
+def test_long_steps_let_threads_run_and_interrupt_main_stop_them(body, s):
+    prompt = Prompt({"name": "steps", "role": "user", "body": body,
+                     "variables": {"s": {"type": "string", "trusted": True}}}, validators=Text)
+    expect_threads_run_and_interrupt_main_stops(lambda: prompt.render(data={"s": s}))
 
 
 def test_the_prompt_renders_again_after_an_interruption(handler):

@@ -1,10 +1,13 @@
 // Shared pieces of the builtin filters, tests and globals.
 #pragma once
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "jinja/runtime/functions.h"
+#include "jinja/value/work_meter.h"
 
 namespace velloquin::jinja {
 
@@ -77,5 +80,29 @@ ValueResult escape_value(const State& state, const Value& v);
 
 // Compact JSON without the HTML-safe escapes of `tojson` (filters_serialize.cpp).
 velloquin::Result<std::string, Error> plain_json(const Value& v);
+
+// std::stable_sort that spends the render's work as it compares. Once the render must stop, the
+// sort is left by an exception that never leaves this function (the sort keeps the items, in
+// some order), and the render's error is returned.
+template <class It, class Less>
+velloquin::Result<void, Error> paced_sort(It first, It last, Less less) {
+  struct Stopped {};
+  Pace pace = Pace::steps();
+  std::size_t compared = 0;
+  std::optional<Error> stopped;
+  try {
+    std::stable_sort(first, last, [&](const auto& a, const auto& b) {
+      auto paced = pace.at(++compared);
+      if (!paced.ok()) {
+        stopped = std::move(paced).error();
+        throw Stopped{};
+      }
+      return static_cast<bool>(less(a, b));
+    });
+  } catch (const Stopped&) {
+    return err(std::move(*stopped));
+  }
+  return {};
+}
 
 }  // namespace velloquin::jinja

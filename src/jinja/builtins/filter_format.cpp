@@ -12,7 +12,7 @@ namespace velloquin::jinja::filters {
 
 namespace {
 
-constexpr std::size_t kMaxFormattedSize = 100'000'000;
+constexpr std::size_t kMaxFormattedSize = kMaxStringBytes;
 
 struct Spec {
   std::size_t offset = 0;  // of the conversion type, as errors report it

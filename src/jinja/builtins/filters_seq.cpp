@@ -28,9 +28,12 @@ velloquin::Result<ValueIterator, Error> strict_iterate(const State& state, const
 // included).
 velloquin::Result<std::vector<Value>, Error> items_or(const State& state, const Value& v,
                                                       const char* detail) {
-  auto items = strict_items(state, v);
-  if (!items) return err(invalid_operation(detail));
-  return items;
+  if (!check_defined(state, v).ok()) return err(invalid_operation(detail));
+  if (const auto* items = v.items()) return *items;
+  auto it = iterate(v);
+  if (!it) return err(invalid_operation(detail));
+  // Past this point an error is the bounds' or the host's, not the value's.
+  return collect(*it);
 }
 
 velloquin::Result<std::optional<bool>, Error> keyword_bool(ArgReader& r, std::string_view name) {
@@ -145,6 +148,8 @@ ValueResult join(State& state, const Args& args) {
       size += item.str().size();
       all_strings = all_strings && item.is_string();
     }
+    if (size > kMaxStringBytes) return err(string_too_large());
+    VQ_CHECK(spend_work(size / kBytesPerUnit));
     if (all_strings) {
       char* at = nullptr;
       Value joined = Value::string_of_size(size, false, &at);
@@ -157,6 +162,7 @@ ValueResult join(State& state, const Args& args) {
     }
     std::string out;
     out.reserve(size);
+    Pace pace = Pace::bytes();
     for (std::size_t i = 0; i < list->size(); ++i) {
       if (i > 0) out += joiner;
       const Value& item = (*list)[i];
@@ -164,6 +170,7 @@ ValueResult join(State& state, const Args& args) {
         out += item.str();
       else
         item.display(out);
+      VQ_CHECK(pace.at(out.size()));
     }
     return Value(std::move(out));
   }
@@ -174,6 +181,7 @@ ValueResult join(State& state, const Args& args) {
   if (state.auto_escape() == AutoEscape::None) {
     // Without escaping, one pass straight into the result.
     bool first = true;
+    Pace pace = Pace::bytes();
     while (auto item = it->next()) {
       if (!first) out += joiner;
       first = false;
@@ -181,6 +189,7 @@ ValueResult join(State& state, const Args& args) {
         out += item->str();
       else
         item->display(out);
+      VQ_CHECK(pace.at(out.size()));
     }
     return Value(std::move(out));
   }
@@ -188,9 +197,11 @@ ValueResult join(State& state, const Args& args) {
   // that is not safe is escaped under the active mode and the result is safe.
   std::vector<Value> items;
   bool any_safe = joiner_arg && joiner_arg->is_safe();
+  Pace gathered = Pace::items();
   while (auto item = it->next()) {
     any_safe = any_safe || item->is_safe();
     items.push_back(std::move(*item));
+    VQ_CHECK(gathered.at(items.size()));
   }
   const bool escape = any_safe;
   const AutoEscape mode = state.auto_escape();
@@ -203,7 +214,9 @@ ValueResult join(State& state, const Args& args) {
       VQ_CHECK(write_escaped(escaped_joiner, mode, Value(joiner)));
     }
   }
+  Pace pace = Pace::bytes();
   for (std::size_t i = 0; i < items.size(); ++i) {
+    VQ_CHECK(pace.at(out.size()));
     if (i > 0) out += escape ? std::string_view(escaped_joiner) : joiner;
     const Value& item = items[i];
     if (escape) {
@@ -215,6 +228,7 @@ ValueResult join(State& state, const Args& args) {
       item.display(out);
     }
   }
+  VQ_CHECK(pace.at(out.size()));
   return text_value(std::move(out), escape);
 }
 
@@ -224,11 +238,18 @@ ValueResult reverse(State&, const Args& args) {
   if (v.is_string()) {
     std::string_view s = v.str();
     std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < s.size(); i += utf8::char_len(s, i)) starts.push_back(i);
+    Pace walk = Pace::steps();
+    for (std::size_t i = 0; i < s.size(); i += utf8::char_len(s, i)) {
+      starts.push_back(i);
+      VQ_CHECK(walk.at(starts.size()));
+    }
     std::string out;
+    walk = Pace::bytes();
     out.reserve(s.size());
-    for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
       out += s.substr(*it, utf8::char_len(s, *it));
+      VQ_CHECK(walk.at(out.size()));
+    }
     return text_value(std::move(out), v.is_safe());
   }
   if (v.is_map()) {
@@ -289,11 +310,11 @@ ValueResult dictsort(State&, const Args& args) {
   }
   // Reversing the order, not the sorted list, keeps equal entries in map order either way.
   const bool reversed = rev.value_or(false);
-  std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
+  VQ_CHECK(paced_sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
     const int c =
         by_value ? compare_keys(a.second, b.second, cs) : compare_keys(a.first, b.first, cs);
     return reversed ? c > 0 : c < 0;
-  });
+  }));
   std::vector<Value> out;
   out.reserve(pairs.size());
   for (auto& [k, val] : pairs) out.push_back(Value::seq({k, val}));
@@ -314,9 +335,9 @@ ValueResult sort(State& state, const Args& args) {
 
   if (!attribute) {
     if (cs) {
-      std::stable_sort(items.begin(), items.end(), [&](const Value& a, const Value& b) {
+      VQ_CHECK(paced_sort(items.begin(), items.end(), [&](const Value& a, const Value& b) {
         return ordered(compare_values(a, b));
-      });
+      }));
       return Value::seq(std::move(items));
     }
     // Folded once per item rather than once per comparison; positions move, not values.
@@ -325,9 +346,9 @@ ValueResult sort(State& state, const Args& args) {
     for (const auto& item : items) keys.push_back(ascii_fold(item));
     std::vector<std::uint32_t> order(items.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    VQ_CHECK(paced_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
       return ordered(compare_values(keys[a], keys[b]));
-    });
+    }));
     std::vector<Value> out;
     out.reserve(order.size());
     for (auto i : order) out.push_back(std::move(items[i]));
@@ -379,10 +400,10 @@ ValueResult sort(State& state, const Args& args) {
       k.keys.assign(1, Value::seq(std::move(parts)));
     }
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+  VQ_CHECK(paced_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
     if (!a.keys[0] || !b.keys[0]) return false;
     return ordered(compare_values(*a.keys[0], *b.keys[0]));
-  });
+  }));
   std::vector<Value> out;
   out.reserve(keyed.size());
   for (auto& k : keyed) out.push_back(std::move(k.item));
@@ -412,6 +433,9 @@ ValueResult select_or_reject(State& state, const Args& args, bool with_attribute
   std::vector<Value> out;
   Args call;
   call.positional.reserve(test_args.size() + 1);
+  // Paced by the items walked, which bound the items kept.
+  Pace pace = Pace::items();
+  std::size_t walked = 0;
   while (auto next = items.next()) {
     Value& item = *next;
     Value subject = item;
@@ -428,6 +452,7 @@ ValueResult select_or_reject(State& state, const Args& args, bool with_attribute
       passed = subject.truthy();
     }
     if (passed != invert) out.push_back(std::move(item));
+    VQ_CHECK(pace.at(++walked));
   }
   return Value::seq(std::move(out));
 }
@@ -460,7 +485,9 @@ ValueResult map(State& state, const Args& args) {
     VQ_TRY(auto items, strict_iterate(state, v));
     std::vector<Value> out;
     out.reserve(items.remaining().value_or(0));
+    Pace pace = Pace::items();
     while (auto item = items.next()) {
+      VQ_CHECK(pace.at(out.size()));
       auto sub = lookup_attribute(*item, *attribute);
       if (!sub) {
         if (fallback.is_undefined()) return err(std::move(sub).error());
@@ -480,6 +507,7 @@ ValueResult map(State& state, const Args& args) {
   VQ_TRY(auto items, strict_iterate(state, v));
   std::vector<Value> out;
   out.reserve(items.remaining().value_or(0));
+  Pace pace = Pace::items();
   Args call;
   while (auto item = items.next()) {
     call.positional.clear();
@@ -487,13 +515,14 @@ ValueResult map(State& state, const Args& args) {
     call.positional.insert(call.positional.end(), rest.begin() + 1, rest.end());
     VQ_TRY(auto result, (*filter)(state, call));
     out.push_back(std::move(result));
+    VQ_CHECK(pace.at(out.size()));
   }
   return Value::seq(std::move(out));
 }
 
 namespace {
 
-constexpr std::size_t kMaxBuiltItems = 10'000'000;
+constexpr std::size_t kMaxBuiltItems = kMaxItems;
 
 // The arguments of the filters that cut a sequence into lists: its items, how many, and the
 // optional padding value.
@@ -593,9 +622,9 @@ ValueResult unique(State& state, const Args& args) {
   }
   std::vector<std::uint32_t> order(items.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+  VQ_CHECK(paced_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return compare_values(keys[a], keys[b]) < 0;
-  });
+  }));
   std::vector<bool> keep(items.size(), false);
   for (std::size_t i = 0; i < order.size(); ++i)
     if (i == 0 || compare_values(keys[order[i - 1]], keys[order[i]]) != 0) keep[order[i]] = true;
@@ -735,9 +764,9 @@ ValueResult groupby(State&, const Args& args) {
   std::vector<std::pair<Value, Value>> keyed;
   keyed.reserve(items.size());
   for (auto& item : items) keyed.emplace_back(path_or_default(item, path, fallback), item);
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+  VQ_CHECK(paced_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     return compare_keys(a.first, b.first, cs) < 0;
-  });
+  }));
   std::vector<Value> groups;
   std::size_t i = 0;
   while (i < keyed.size()) {

@@ -43,8 +43,8 @@ void write_unicode_escape(std::string& out, char c) {
 }
 
 // `html_safe`: also `<`, `>`, `&` and `'` as escapes, so the text can sit inside HTML.
-void write_json_string(std::string& out, std::string_view s, bool html_safe) {
-  out += '"';
+// The characters of a JSON string, without its quotes.
+void write_json_chars(std::string& out, std::string_view s, bool html_safe) {
   for (char c : s) {
     switch (c) {
       case '"':
@@ -84,6 +84,11 @@ void write_json_string(std::string& out, std::string_view s, bool html_safe) {
           out += c;
     }
   }
+}
+
+void write_json_string(std::string& out, std::string_view s, bool html_safe) {
+  out += '"';
+  write_json_chars(out, s, html_safe);
   out += '"';
 }
 
@@ -94,6 +99,7 @@ class JsonWriter {
 
   velloquin::Result<void, Error> write(const Value& v, std::size_t depth) {
     if (depth > 500) return err(invalid_operation("cannot serialize to JSON"));
+    VQ_CHECK(pace_.at(out_.size()));
     switch (v.kind()) {
       case ValueKind::Undefined:
       case ValueKind::None:
@@ -113,8 +119,7 @@ class JsonWriter {
         }
         return {};
       case ValueKind::String:
-        write_json_string(out_, v.str(), html_safe_);
-        return {};
+        return write_string(v.str());
       case ValueKind::Map:
         return write_map(v, depth);
       case ValueKind::Seq:
@@ -130,6 +135,19 @@ class JsonWriter {
   std::string take() { return std::move(out_); }
 
  private:
+  // A long string a slice at a time, so that the render is asked between slices.
+  velloquin::Result<void, Error> write_string(std::string_view s) {
+    constexpr std::size_t kSlice = 64 * 1024;
+    out_ += '"';
+    // Bytes are written one by one, so a slice may end inside a character.
+    for (std::size_t at = 0; at < s.size(); at += kSlice) {
+      write_json_chars(out_, s.substr(at, kSlice), html_safe_);
+      VQ_CHECK(pace_.at(out_.size()));
+    }
+    out_ += '"';
+    return {};
+  }
+
   void newline(std::size_t depth) {
     if (!indent_) return;
     out_ += '\n';
@@ -210,6 +228,7 @@ class JsonWriter {
   std::optional<std::size_t> indent_;
   bool html_safe_;
   std::string out_;
+  Pace pace_ = Pace::bytes();
 };
 
 bool url_safe(unsigned char c) {

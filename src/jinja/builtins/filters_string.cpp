@@ -1,5 +1,6 @@
 // Filters over text: case, trimming, replacing, splitting, indenting, escaping.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/try.h"
@@ -12,17 +13,40 @@ namespace velloquin::jinja::filters {
 
 namespace {
 
-constexpr std::size_t kMaxIndentedSize = 100'000'000;
+constexpr std::size_t kMaxIndentedSize = kMaxStringBytes;
 
 // Reads the single piped value of a filter without parameters.
 // The common shape of the case filters: text in, text out, safety kept.
+// `f` gives the new text, or a Result of it when it can fail.
 template <class F>
 ValueResult map_text(State& state, const Args& args, bool keep_safe, F&& f) {
   ArgReader r(args, false);
   VQ_TRY(const Value* v, r.required_ref());
   VQ_CHECK(r.finish());
   VQ_TRY(auto text, text_input(state, *v));
-  return text_value(f(text.view()), keep_safe && v->is_safe());
+  velloquin::Result<std::string, Error> mapped = f(text.view());
+  if (!mapped.ok()) return err(std::move(mapped).error());
+  return text_value(std::move(mapped).value(), keep_safe && v->is_safe());
+}
+
+// A case mapping paced by the render: its error in place of an incomplete text. (The size of
+// the text made is bounded where the filter's value is.)
+template <class Mapping>
+velloquin::Result<std::string, Error> paced_case(std::string_view s, Mapping mapping) {
+  struct Pacing {
+    Pace pace = Pace::steps();
+    std::optional<Error> stopped;
+  } pacing;
+  const Progress progress{[](void* context, std::size_t done) {
+                            auto* p = static_cast<Pacing*>(context);
+                            auto paced = p->pace.at(done);
+                            if (!paced.ok()) p->stopped = std::move(paced).error();
+                            return paced.ok();
+                          },
+                          &pacing};
+  std::string out = mapping(s, progress);
+  if (pacing.stopped) return err(std::move(*pacing.stopped));
+  return out;
 }
 
 bool is_ascii_punct(char32_t c) {
@@ -44,39 +68,49 @@ ValueResult upper(State& state, const Args& args) {
       return out;
     }
   }
-  return map_text(state, args, true, [](std::string_view s) { return to_upper(s); });
+  return map_text(state, args, true, [](std::string_view s) {
+    return paced_case(s, [](auto t, auto p) { return to_upper(t, p); });
+  });
 }
 
 ValueResult lower(State& state, const Args& args) {
-  return map_text(state, args, true, [](std::string_view s) { return to_lower(s); });
+  return map_text(state, args, true, [](std::string_view s) {
+    return paced_case(s, [](auto t, auto p) { return to_lower(t, p); });
+  });
 }
 
 ValueResult capitalize(State& state, const Args& args) {
-  return map_text(state, args, true, [](std::string_view s) {
-    std::string out;
-    if (s.empty()) return out;
-    std::size_t i = 0;
-    append_upper(out, utf8::next(s, i));
-    out += to_lower(s.substr(i));
-    return out;
-  });
+  return map_text(state, args, true,
+                  [](std::string_view s) -> velloquin::Result<std::string, Error> {
+                    std::string out;
+                    if (s.empty()) return out;
+                    std::size_t i = 0;
+                    append_upper(out, utf8::next(s, i));
+                    VQ_TRY(std::string rest,
+                           paced_case(s.substr(i), [](auto t, auto p) { return to_lower(t, p); }));
+                    out += rest;
+                    return out;
+                  });
 }
 
 ValueResult title(State& state, const Args& args) {
-  return map_text(state, args, false, [](std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    bool capitalize_next = true;
-    for (std::size_t i = 0; i < s.size();) {
-      char32_t c = utf8::next(s, i);
-      if (capitalize_next)
-        append_upper(out, c);
-      else
-        append_lower(out, c);
-      capitalize_next = is_whitespace(c) || is_ascii_punct(c);
-    }
-    return out;
-  });
+  return map_text(state, args, false,
+                  [](std::string_view s) -> velloquin::Result<std::string, Error> {
+                    std::string out;
+                    out.reserve(s.size());
+                    Pace pace = Pace::bytes();
+                    bool capitalize_next = true;
+                    for (std::size_t i = 0; i < s.size();) {
+                      char32_t c = utf8::next(s, i);
+                      if (capitalize_next)
+                        append_upper(out, c);
+                      else
+                        append_lower(out, c);
+                      capitalize_next = is_whitespace(c) || is_ascii_punct(c);
+                      VQ_CHECK(pace.at(out.size()));
+                    }
+                    return out;
+                  });
 }
 
 ValueResult trim(State& state, const Args& args) {
@@ -121,14 +155,17 @@ ValueResult trim(State& state, const Args& args) {
 namespace {
 
 // Every occurrence of `from` replaced; an empty `from` matches between all characters.
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+velloquin::Result<std::string, Error> replace_all(std::string_view s, std::string_view from,
+                                                  std::string_view to) {
   std::string out;
+  Pace pace = Pace::bytes();
   if (from.empty()) {
     out += to;
     for (std::size_t i = 0; i < s.size();) {
       std::size_t len = utf8::char_len(s, i);
       out += s.substr(i, len);
       out += to;
+      VQ_CHECK(pace.at(out.size()));
       i += len;
     }
     return out;
@@ -139,9 +176,11 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
     if (hit == std::string_view::npos) break;
     out += s.substr(pos, hit - pos);
     out += to;
+    VQ_CHECK(pace.at(out.size()));
     pos = hit + from.size();
   }
   out += s.substr(pos);
+  VQ_CHECK(pace.at(out.size()));
   return out;
 }
 
@@ -173,9 +212,11 @@ ValueResult replace(State& state, const Args& args) {
   if (mode != AutoEscape::None && (v.is_safe() || from.is_safe() || to.is_safe())) {
     VQ_TRY(std::string text, escaped_unless_safe(mode, v, s));
     VQ_TRY(std::string replacement, escaped_unless_safe(mode, to, t));
-    return Value::safe_string(replace_all(text, f.view(), replacement));
+    VQ_TRY(std::string replaced, replace_all(text, f.view(), replacement));
+    return Value::safe_string(std::move(replaced));
   }
-  return Value(replace_all(s.view(), f.view(), t.view()));
+  VQ_TRY(std::string replaced, replace_all(s.view(), f.view(), t.view()));
+  return Value(std::move(replaced));
 }
 
 ValueResult safe(State& state, const Args& args) {
@@ -258,6 +299,7 @@ ValueResult lines(State&, const Args& args) {
   VQ_TRY(auto v, only_value(args));
   VQ_TRY(auto s, string_only(v));
   std::vector<Value> out;
+  Pace pace = Pace::items();
   std::string_view text = s;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -266,6 +308,7 @@ ValueResult lines(State&, const Args& args) {
         text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     out.push_back(text_value(std::string(line), v.is_safe()));
+    VQ_CHECK(pace.at(out.size()));
     if (nl == std::string_view::npos) break;
     pos = nl + 1;
   }
@@ -293,8 +336,10 @@ ValueResult split(State&, const Args& args) {
   bool safe_items = v.is_safe();
   std::vector<Value> out;
   std::string_view text = s;
+  Pace pace = Pace::items();
   auto push = [&](std::string_view piece) {
     out.push_back(text_value(std::string(piece), safe_items));
+    return pace.at(out.size());
   };
   if (!sep) {
     std::size_t i = 0;
@@ -308,7 +353,7 @@ ValueResult split(State&, const Args& args) {
     skip_space();
     while (i < text.size()) {
       if (max_splits && out.size() == *max_splits) {
-        push(text.substr(i));
+        VQ_CHECK(push(text.substr(i)));
         break;
       }
       std::size_t start = i;
@@ -317,7 +362,7 @@ ValueResult split(State&, const Args& args) {
         if (is_whitespace(utf8::next(text, next))) break;
         i = next;
       }
-      push(text.substr(start, i - start));
+      VQ_CHECK(push(text.substr(start, i - start)));
       skip_space();
     }
     return Value::seq(std::move(out));
@@ -329,7 +374,7 @@ ValueResult split(State&, const Args& args) {
     while (true) {
       if (max_splits && out.size() == *max_splits) break;
       if (pos > text.size()) break;
-      push(text.substr(last, pos - last));
+      VQ_CHECK(push(text.substr(last, pos - last)));
       last = pos;
       if (pos == text.size()) {
         pos = text.size() + 1;
@@ -337,17 +382,17 @@ ValueResult split(State&, const Args& args) {
       }
       pos += utf8::char_len(text, pos);
     }
-    push(text.substr(std::min(last, text.size())));
+    VQ_CHECK(push(text.substr(std::min(last, text.size()))));
     return Value::seq(std::move(out));
   }
   while (true) {
     if (max_splits && out.size() == *max_splits) break;
     std::size_t hit = text.find(*sep, pos);
     if (hit == std::string_view::npos) break;
-    push(text.substr(pos, hit - pos));
+    VQ_CHECK(push(text.substr(pos, hit - pos)));
     pos = hit + sep->size();
   }
-  push(text.substr(pos));
+  VQ_CHECK(push(text.substr(pos)));
   return Value::seq(std::move(out));
 }
 

@@ -33,21 +33,11 @@ Error at_line(Error error, std::uint32_t line) {
 
 const Value kUndefined;
 
-// Units of work between two questions to the host: tens of microseconds of the cheapest loop.
-// A unit is about one loop iteration, or as many items or bytes as a step builds or walks in
-// that time.
-constexpr std::size_t kCheckInterval = 4096;
-constexpr std::size_t kItemsPerUnit = 16;
-constexpr std::size_t kBytesPerUnit = 1024;
+// Bytes printed between two looks at the output's size.
+constexpr std::size_t kPrintStride = 64 * 1024;
 
-// The work behind a value made or read in one step: a filter, a call or an operator can build
-// or walk many items or bytes at once.
-inline std::size_t bulk(const Value& value) {
-  if (value.tag() < Value::Tag::String) return 0;
-  if (value.is_string()) return value.str().size() / kBytesPerUnit;
-  if (const Map* m = value.map_data()) return m->size() / kItemsPerUnit;
-  const std::vector<Value>* items = value.items();
-  return items != nullptr ? items->size() / kItemsPerUnit : 0;
+Result<void, Error> ask_interruption(void* interruption) {
+  return static_cast<Interruption*>(interruption)->check();
 }
 
 // The work of a filter or test over these arguments: one unit, and the bulk of each.
@@ -239,8 +229,8 @@ Evaluator::Evaluator(const Environment& env, std::string_view template_name, Aut
       initial_escape_(escape),
       strict_(env.undefined_behavior() == UndefinedBehavior::Strict),
       root_(std::move(root)),
-      interruption_(interruption),
-      until_check_(kCheckInterval) {
+      meter_(interruption != nullptr ? &ask_interruption : nullptr, interruption),
+      print_mark_(kPrintStride) {
   // Frames never move (the stack is bounded), so lookups may hand out pointers into them.
   frames_.reserve(kMaxFrames);
   frames_.emplace_back();
@@ -417,10 +407,21 @@ Result<bool, Error> Evaluator::truth(const Value& value) const {
   return value.truthy();
 }
 
-Result<void, Error> Evaluator::checkpoint() {
-  until_check_ = kCheckInterval;
-  if (interruption_ == nullptr) return {};
-  return interruption_->check();
+static_assert(kBoundedBulk > kCheckInterval);
+
+Result<void, Error> Evaluator::account_past_check(const Value& made) {
+  // A value beyond the bounds has more bulk than a whole interval, so it always comes here.
+  if (bulk(made) >= kBoundedBulk) VQ_CHECK(within_bounds(made));
+  return meter_.checkpoint();
+}
+
+Result<void, Error> Evaluator::account_output(const std::string& out) {
+  if (out.size() > kMaxOutputBytes) return err(output_too_large());
+  // The mark may come from another buffer (a captured block's) longer than this one.
+  const std::size_t looked_at = print_mark_ - kPrintStride;
+  const std::size_t grown = out.size() > looked_at ? out.size() - looked_at : kPrintStride;
+  print_mark_ = out.size() + kPrintStride;
+  return spend(grown / kBytesPerUnit);
 }
 
 // --- statements -----------------------------------------------------------------------------
@@ -430,6 +431,12 @@ Result<void, Error> Evaluator::render(const Body& body, std::string& out) {
 }
 
 Result<void, Error> Evaluator::render_body(const Body& body, std::string& out) {
+  // A step for the body and one for each of its statements, spent before they run.
+  if (!meter_.take(1 + body.size())) [[unlikely]] {
+    auto asked = meter_.checkpoint();
+    if (!asked.ok() && !body.empty()) asked.error().set_location("", body.front()->line);
+    VQ_CHECK(std::move(asked));
+  }
   for (const auto& stmt : body) {
     if (stmt->kind == StmtKind::Text) {
       out += static_cast<const TextStmt&>(*stmt).text;
@@ -456,9 +463,10 @@ Result<void, Error> Evaluator::emit(const Value& value, std::string& out) {
   }
   if (escape_ == AutoEscape::None || value.is_safe()) {
     value.display(out);
-    return {};
+  } else {
+    VQ_CHECK(write_escaped(out, escape_, value));
   }
-  return write_escaped(out, escape_, value);
+  return printed(out);
 }
 
 Result<void, Error> Evaluator::render_stmt(const Stmt& stmt, std::string& out) {
@@ -501,6 +509,8 @@ Result<void, Error> Evaluator::render_emit(const EmitStmt& stmt, std::string& ou
 
 Result<void, Error> Evaluator::render_set(const SetStmt& stmt) {
   VQ_TRY(Value v, eval(*stmt.value));
+  // A name is bound by a walk of the frame's names.
+  VQ_CHECK(spend(frames_.back().locals.size() / kItemsPerUnit));
   return bind(stmt.target, v);
 }
 
@@ -623,9 +633,8 @@ Result<void, Error> Evaluator::run_loop(const ForStmt& stmt,
       loop->set_index(i);
       frames_[frame_index].locals.clear();
       VQ_CHECK(bind(stmt.target, (*items)[i]));
-      const std::size_t printed = out.size();
       VQ_CHECK(render_body(stmt.body, out));
-      VQ_CHECK(spend(1 + (out.size() - printed) / kBytesPerUnit));
+      VQ_CHECK(printed(out));
     }
     return {};
   }();
@@ -655,10 +664,15 @@ ValueResult Evaluator::recurse(const LoopObject& loop, const Args& args) {
 // --- expressions ----------------------------------------------------------------------------
 
 ValueResult Evaluator::eval(const Expr& expr) {
-  ValueResult result = eval_inner(expr);
+  ValueResult result = meter_.step() ? eval_after_check(expr) : eval_inner(expr);
   if (!result.ok() && !result.error().template_name())
     result.error().set_location("", error_line(expr));
   return result;
+}
+
+ValueResult Evaluator::eval_after_check(const Expr& expr) {
+  VQ_CHECK(meter_.checkpoint());
+  return eval_inner(expr);
 }
 
 // Each kind is its own function: only the one in use sits on the stack, which keeps the
@@ -749,6 +763,8 @@ ValueResult Evaluator::eval_get_item(const GetItemExpr& g) {
   VQ_TRY(const Value* base, eval_ref(*g.object, scratch));
   Value key_scratch;
   VQ_TRY(const Value* key, eval_ref(*g.index, key_scratch));
+  // A character of a string is found by a walk of its text.
+  if (base->is_string()) VQ_CHECK(spend(bulk(*base)));
   return get_item(*base, *key);
 }
 
@@ -765,7 +781,10 @@ ValueResult Evaluator::eval_slice(const SliceExpr& s) {
   }
   // Unlike other uses, slicing rejects the silent undefined too.
   if (strict_ && base->is_undefined()) return err(undefined_error());
-  return slice(*base, *parts[0], *parts[1], *parts[2]);
+  VQ_CHECK(spend(bulk(*base)));
+  ValueResult result = slice(*base, *parts[0], *parts[1], *parts[2]);
+  if (result.ok()) VQ_CHECK(account(0, *result));
+  return result;
 }
 
 ValueResult Evaluator::eval_arith(const ArithExpr& expr) {
@@ -783,7 +802,7 @@ ValueResult Evaluator::eval_arith(const ArithExpr& expr) {
         return binary_op(to_binary(expr.op), left, right);
     }
   }();
-  if (result.ok()) VQ_CHECK(spend(bulk(*result)));
+  if (result.ok()) VQ_CHECK(account(0, *result));
   return result;
 }
 
@@ -818,6 +837,8 @@ ValueResult Evaluator::eval_compare(const CompareExpr& expr) {
     VQ_TRY(const Value* right, eval_ref(*operand, scratch[slot]));
     VQ_CHECK(check_defined(*left));
     VQ_CHECK(check_defined(*right));
+    // Comparing walks both operands, at most.
+    VQ_CHECK(spend(bulk(*left) + bulk(*right)));
     bool result = false;
     switch (op) {
       case CompareKind::Eq:
@@ -961,7 +982,7 @@ ValueResult Evaluator::eval_call(const CallExpr& expr) {
     }
     ValueResult result = call_value(*this, function, args);
     recycle(args);
-    if (result.ok()) VQ_CHECK(spend(1 + bulk(*result)));
+    if (result.ok()) VQ_CHECK(account(1, *result));
     return result;
   }
   if (callee.kind == ExprKind::GetAttr) {
@@ -971,7 +992,7 @@ ValueResult Evaluator::eval_call(const CallExpr& expr) {
     VQ_CHECK(eval_args(expr.args, args));
     ValueResult result = call_method(*this, base, method.name, args);
     recycle(args);
-    if (result.ok()) VQ_CHECK(spend(1 + bulk(*result)));
+    if (result.ok()) VQ_CHECK(account(1, *result));
     return result;
   }
   VQ_TRY(Value function, eval(callee));
@@ -979,7 +1000,7 @@ ValueResult Evaluator::eval_call(const CallExpr& expr) {
   VQ_CHECK(eval_args(expr.args, args));
   ValueResult result = call_value(*this, function, args);
   recycle(args);
-  if (result.ok()) VQ_CHECK(spend(1 + bulk(*result)));
+  if (result.ok()) VQ_CHECK(account(1, *result));
   return result;
 }
 
@@ -1021,7 +1042,7 @@ ValueResult Evaluator::eval_filter(const FilterExpr& expr, const Value* captured
                        error_line(expr)));
   }
   ValueResult result = located((*filter)(*this, args), expr);
-  if (result.ok()) VQ_CHECK(spend(units_for(args) + bulk(*result)));
+  if (result.ok()) VQ_CHECK(account(units_for(args), *result));
   recycle(args);
   return result;
 }

@@ -14,6 +14,7 @@
 #include "jinja/runtime/interruption.h"
 #include "jinja/syntax/ast.h"
 #include "jinja/value/value.h"
+#include "jinja/value/work_meter.h"
 
 namespace velloquin::jinja {
 
@@ -82,6 +83,8 @@ class Evaluator final : public State {
 
   ValueResult eval(const Expr& expr);
   ValueResult eval_inner(const Expr& expr);
+  // eval_inner once the host has been asked whether to go on.
+  [[gnu::noinline]] ValueResult eval_after_check(const Expr& expr);
   [[gnu::noinline]] ValueResult eval_list(const ListExpr& expr);
   [[gnu::noinline]] ValueResult eval_map(const MapExpr& expr);
   [[gnu::noinline]] ValueResult eval_unary(const UnaryExpr& expr);
@@ -105,16 +108,23 @@ class Evaluator final : public State {
   Result<bool, Error> truth(const Value& value) const;
   Result<void, Error> check_defined(const Value& value) const;
 
-  // Counts `units` of work (about a loop iteration each); every so many the host's interruption
-  // is asked whether to go on. Cheap enough for every loop iteration and every call.
-  Result<void, Error> spend(std::size_t units) {
-    if (units < until_check_) {
-      until_check_ -= units;
-      return {};
-    }
-    return checkpoint();
+  // Counts `units` of work (about an evaluation step each); every so many the host's
+  // interruption is asked whether to go on. Cheap enough for every step.
+  Result<void, Error> spend(std::size_t units) { return meter_.spend(units); }
+  // Spends a step's work and the work behind the value it made, which must be within the
+  // bounds of what a render may build.
+  [[gnu::always_inline]] Result<void, Error> account(std::size_t units, const Value& made) {
+    if (meter_.take(units + bulk(made))) return {};
+    return account_past_check(made);
   }
-  [[gnu::noinline]] Result<void, Error> checkpoint();
+  [[gnu::noinline]] Result<void, Error> account_past_check(const Value& made);
+  // Once `out` (the output or a captured block's) has passed the print mark: spends the work of
+  // what was printed since and checks the output bound. Cheap enough for every print.
+  Result<void, Error> printed(const std::string& out) {
+    if (out.size() < print_mark_) return {};
+    return account_output(out);
+  }
+  [[gnu::noinline]] Result<void, Error> account_output(const std::string& out);
 
   const Environment& env_;
   std::string_view name_;
@@ -123,8 +133,9 @@ class Evaluator final : public State {
   bool strict_;
   Value root_;
   std::vector<Frame> frames_;
-  Interruption* interruption_;
-  std::size_t until_check_;
+  // Reachable by builtins and operators through WorkMeter::current() while the render runs.
+  WorkMeter meter_;
+  std::size_t print_mark_;
   // Positional argument vectors of finished calls, emptied, for the next calls to fill.
   std::vector<std::vector<Value>> spare_arguments_;
 };

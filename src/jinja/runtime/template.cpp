@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "jinja/runtime/environment.h"
@@ -22,6 +24,11 @@ constexpr std::size_t kMinOutputReserve = 4096;
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// What a render that ran out of memory ends with: a render error like the bounds' own.
+Error out_of_memory() {
+  return Error(ErrorKind::InvalidOperation, "out of memory");
 }
 
 Error named(Error error, const std::string& name) {
@@ -94,9 +101,13 @@ Result<std::string, Error> Template::render(Value root, Interruption* interrupti
     auto result = evaluator.render(body_, out);
     if (!result.ok()) return err(named(std::move(result).error(), name_));
     return out;
+  } catch (const std::bad_alloc&) {
+    return err(named(out_of_memory(), name_));
+  } catch (const std::length_error&) {
+    return err(named(out_of_memory(), name_));
   } catch (const std::exception& e) {
-    // Builtins and host callbacks report failures as results; anything thrown (allocation
-    // failure included) still must not leave the engine.
+    // Builtins and host callbacks report failures as results; anything thrown still must not
+    // leave the engine.
     return err(named(Error(ErrorKind::InvalidOperation, e.what()), name_));
   }
 }

@@ -34,6 +34,9 @@ void append_mapping(std::string& out, const CaseMapping* m, char32_t c) {
     if (t != 0) utf8::append(out, t);
 }
 
+// Characters between two questions to a mapping's Progress.
+constexpr std::size_t kProgressStride = 64 * 1024;
+
 bool has_case(char32_t c) {
   return lookup(kUpperCase, c) || lookup(kLowerCase, c);
 }
@@ -63,14 +66,16 @@ void append_lower(std::string& out, char32_t c) {
   append_mapping(out, lookup(kLowerCase, c), c);
 }
 
-std::string to_upper(std::string_view text) {
+std::string to_upper(std::string_view text, Progress progress) {
   // The ASCII start is copied at once and mapped in place: no decoding.
   const std::size_t ascii = utf8::ascii_prefix(text);
   std::string out(text.substr(0, ascii));
   for (char& c : out) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
   if (ascii == text.size()) return out;
   out.reserve(text.size());
+  std::size_t mapped = 0;
   for (std::size_t i = ascii; i < text.size();) {
+    if (++mapped % kProgressStride == 0 && !progress(i)) return out;
     std::size_t len = utf8::char_len(text, i);
     if (len == 1 && static_cast<unsigned char>(text[i]) >= 0x80) {
       out += text[i++];
@@ -81,7 +86,7 @@ std::string to_upper(std::string_view text) {
   return out;
 }
 
-std::string to_lower(std::string_view text) {
+std::string to_lower(std::string_view text, Progress progress) {
   if (utf8::ascii_prefix(text) == text.size()) {
     // No sigma and no decoding in ASCII text.
     std::string out(text);
@@ -93,6 +98,7 @@ std::string to_lower(std::string_view text) {
   std::vector<char32_t> chars;
   std::vector<bool> raw;  // invalid bytes, kept verbatim
   for (std::size_t i = 0; i < text.size();) {
+    if ((chars.size() + 1) % kProgressStride == 0 && !progress(i)) return out;
     std::size_t len = utf8::char_len(text, i);
     bool invalid = len == 1 && static_cast<unsigned char>(text[i]) >= 0x80;
     raw.push_back(invalid);
@@ -100,6 +106,7 @@ std::string to_lower(std::string_view text) {
     if (invalid) ++i;
   }
   for (std::size_t k = 0; k < chars.size(); ++k) {
+    if ((k + 1) % kProgressStride == 0 && !progress(text.size() + out.size())) return out;
     if (raw[k]) {
       out += static_cast<char>(chars[k]);
       continue;

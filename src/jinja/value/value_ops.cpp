@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "jinja/runtime/functions.h"
 #include "jinja/value/value_data.h"
+#include "jinja/value/work_meter.h"
 
 namespace velloquin::jinja {
 
@@ -42,9 +43,9 @@ std::string_view op_symbol(BinaryOp op) {
 
 namespace {
 
-constexpr std::size_t kMaxRepeatedString = 100'000'000;
-// Sequence repetition is materialised, so it needs a bound of its own.
-constexpr std::size_t kMaxRepeatedItems = 10'000'000;
+// Repetition checks the render's bounds before it builds anything.
+constexpr std::size_t kMaxRepeatedString = kMaxStringBytes;
+constexpr std::size_t kMaxRepeatedItems = kMaxItems;
 
 Error unsupported(BinaryOp op, const Value& a, const Value& b) {
   return invalid_operation("tried to use " + std::string(op_symbol(op)) +
@@ -125,7 +126,11 @@ ValueResult repeat(const Value& target, const Value& count) {
       return err(invalid_operation("repeated string is too large"));
     std::string out;
     out.reserve(s.size() * *n);
-    for (std::size_t i = 0; i < *n; ++i) out += s;
+    Pace pace = Pace::bytes();
+    for (std::size_t i = 0; i < *n; ++i) {
+      out += s;
+      VQ_CHECK(pace.at(out.size()));
+    }
     return Value(std::move(out));
   }
   auto n = repeat_count(count);
@@ -139,7 +144,11 @@ ValueResult repeat(const Value& target, const Value& count) {
     return err(invalid_operation("repeated sequence is too large"));
   std::vector<Value> out;
   out.reserve(items.size() * *n);
-  for (std::size_t i = 0; i < *n; ++i) out.insert(out.end(), items.begin(), items.end());
+  Pace pace = Pace::items();
+  for (std::size_t i = 0; i < *n; ++i) {
+    out.insert(out.end(), items.begin(), items.end());
+    VQ_CHECK(pace.at(out.size()));
+  }
   return Value::iterator(std::move(out));
 }
 
@@ -467,25 +476,35 @@ std::string_view character_run(const StringData& data, std::size_t first, std::s
 
 // The characters at `positions` (as slice_positions lists them), in that order. Far apart, each
 // is found from the offsets the string keeps; close together, the span they cover is walked once.
-std::string selected_characters(const StringData& data, const std::vector<std::size_t>& positions,
-                                std::int64_t step) {
+velloquin::Result<std::string, Error> selected_characters(const StringData& data,
+                                                          const std::vector<std::size_t>& positions,
+                                                          std::int64_t step) {
   std::string out;
   if (positions.empty()) return out;
   const std::string_view text = data.text;
   const auto char_at = [&](std::size_t at) { return text.substr(at, utf8::char_len(text, at)); };
+  Pace pace = Pace::bytes();
   if (data.is_ascii() ||
       static_cast<std::size_t>(step < 0 ? -step : step) >= StringData::kCharStride) {
-    for (std::size_t p : positions) out += char_at(data.char_offset(p));
+    for (std::size_t p : positions) {
+      out += char_at(data.char_offset(p));
+      VQ_CHECK(pace.at(out.size()));
+    }
     return out;
   }
   const auto [low, high] = std::minmax(positions.front(), positions.back());
   std::vector<std::size_t> starts;
   starts.reserve(high - low + 1);
+  Pace walk = Pace::steps();
   for (std::size_t at = data.char_offset(low), n = low; n <= high; ++n) {
     starts.push_back(at);
     at += utf8::char_len(text, at);
+    VQ_CHECK(walk.at(starts.size()));
   }
-  for (std::size_t p : positions) out += char_at(starts[p - low]);
+  for (std::size_t p : positions) {
+    out += char_at(starts[p - low]);
+    VQ_CHECK(pace.at(out.size()));
+  }
   return out;
 }
 
@@ -526,13 +545,18 @@ ValueResult slice(const Value& base, const Value& start, const Value& stop, cons
       const auto [first, end] = forward_slice_bounds(data->char_count(), s, e);
       return Value(character_run(*data, first, end));
     }
-    return Value(
-        selected_characters(*data, slice_positions(data->char_count(), s, e, stride), stride));
+    VQ_TRY(std::string out,
+           selected_characters(*data, slice_positions(data->char_count(), s, e, stride), stride));
+    return Value(std::move(out));
   }
   if (base.is_seq_like() || (base.is_object() && base.kind() == ValueKind::Seq)) {
     VQ_TRY(auto items, collect(base));
     std::vector<Value> out;
-    for (std::size_t p : slice_positions(items.size(), s, e, stride)) out.push_back(items[p]);
+    Pace pace = Pace::items();
+    for (std::size_t p : slice_positions(items.size(), s, e, stride)) {
+      out.push_back(items[p]);
+      VQ_CHECK(pace.at(out.size()));
+    }
     return Value::iterator(std::move(out));
   }
   return err(invalid_operation("value of type " + std::string(kind_name(base.kind())) +
@@ -640,9 +664,17 @@ velloquin::Result<ValueIterator, Error> iterate(const Value& v) {
 velloquin::Result<std::vector<Value>, Error> collect(const Value& v) {
   if (const auto* items = v.items()) return *items;
   VQ_TRY(auto it, iterate(v));
+  return collect(it);
+}
+
+velloquin::Result<std::vector<Value>, Error> collect(ValueIterator& it) {
   std::vector<Value> out;
   if (auto n = it.remaining()) out.reserve(*n);
-  while (auto item = it.next()) out.push_back(std::move(*item));
+  Pace pace = Pace::items();
+  while (auto item = it.next()) {
+    out.push_back(std::move(*item));
+    VQ_CHECK(pace.at(out.size()));
+  }
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "python/support/once_cell.h"
@@ -62,6 +64,11 @@ void raise_fault_from_current_exception() noexcept {
   try {
     try {
       throw;
+    } catch (const std::bad_alloc&) {
+      // Running out of memory is no fault of the module's: Python's own exception says so.
+      PyErr_NoMemory();
+    } catch (const std::length_error&) {
+      PyErr_NoMemory();
     } catch (const std::exception& fault) {
       raise_internal_fault(fault.what());
     } catch (...) {

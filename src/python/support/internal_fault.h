@@ -26,8 +26,9 @@ void raise_fault_from_current_exception() noexcept;
 }  // namespace detail
 
 // Runs the body of one entry point (module function, method, getter, execution step).
-// A C++ exception escaping the body becomes the internal-fault exception and `failure` is
-// returned, as the interpreter expects with an error set.
+// A C++ exception escaping the body becomes the internal-fault exception (an allocation
+// failure becomes MemoryError) and `failure` is returned, as the interpreter expects with an
+// error set.
 template <class R, class Body>
 R guard_entry(R failure, Body&& body) noexcept {
   try {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,13 +35,14 @@ struct Rendered {
   std::size_t checks = 0;
 };
 
-Rendered render_with(const std::string& source, std::size_t stop_at) {
+Rendered render_with(const std::string& source, std::size_t stop_at,
+                     Value root = Value::from_json(nlohmann::json::object())) {
   Environment env;
   env.set_undefined_behavior(UndefinedBehavior::Strict);
   EXPECT_TRUE(env.add_template("t", source).ok());
   const Template* tmpl = *env.get_template("t");
   CountingInterruption interruption(stop_at);
-  auto rendered = tmpl->render(Value::from_json(nlohmann::json::object()), &interruption);
+  auto rendered = tmpl->render(std::move(root), &interruption);
   Rendered out{
       rendered.ok() ? testing::output(*rendered) : testing::error(rendered.error().display()),
       interruption.checks};
@@ -66,6 +68,64 @@ TEST(Interruption, StopsEveryShapeOfLongRender) {
     const Rendered rendered = render_with(source, 1);
     EXPECT_EQ(rendered.outcome, testing::error("invalid operation: stop (in t:1)")) << source;
     EXPECT_EQ(rendered.checks, 1u) << source;
+  }
+}
+
+// Each step of these is one operation walking or building millions of characters or items
+// (an index into UTF-8 text, a reversing slice, a comparison, a filter over a long string, a
+// sort, printing), or a statement that gets dearer with every name bound before it: without the
+// host each runs for seconds to hours. The host is asked from inside such a step, so the first
+// "stop" ends each one; the shapes of one filter over a given value can only be stopped from
+// inside that filter.
+TEST(Interruption, StopsLongStepsFromInside) {
+  std::vector<Value> numbers;
+  for (std::int64_t i = 0; i < 2'000'000; ++i) numbers.emplace_back(i * 7919 % 1'000'003);
+  MapEntries context;
+  auto repeat = [](std::string_view part, std::size_t n) {
+    std::string text;
+    text.reserve(part.size() * n);
+    for (std::size_t i = 0; i < n; ++i) text += part;
+    return Value(std::move(text));
+  };
+  context.emplace_back(Value("e"), repeat("\xC3\xA9", 5'000'000));
+  context.emplace_back(Value("s"), repeat("ab", 50'000'000));
+  context.emplace_back(Value("n"), repeat("a\n", 50'000'000));
+  context.emplace_back(Value("xs"), Value::seq(std::move(numbers)));
+  const Value root = Value::map(std::move(context));
+  std::string many_sets;
+  for (int i = 0; i < 5000; ++i) many_sets += "{% set a" + std::to_string(i) + " = 1 %}";
+  const std::vector<std::string> long_steps = {
+      "{% for i in range(3000) %}{% if e[4999999] %}{% endif %}{% endfor %}",
+      "{% for i in range(1000) %}{% if e[::-1] %}{% endif %}{% endfor %}",
+      "{% for i in range(100000) %}{% if e == e ~ '' %}{% endif %}{% endfor %}",
+      "{% for i in range(100000) %}{{ e }}{% endfor %}",
+      "{{ s|list|length }}",
+      "{{ s|split('b')|length }}",
+      "{{ n|split|length }}",
+      "{{ n|lines|length }}",
+      "{{ s|replace('a', 'b')|length }}",
+      "{{ s[::-1]|length }}",
+      "{{ s[::2]|length }}",
+      "{{ s|reverse|length }}",
+      "{{ s|title|length }}",
+      "{{ e|lower|length }}",
+      "{{ e|upper|length }}",
+      "{{ e|capitalize|length }}",
+      "{{ s|tojson|length }}",
+      "{{ s|join('-')|length }}",
+      "{{ s|map('upper')|list|length }}",
+      "{{ s|select|list|length }}",
+      "{{ xs|sort|length }}",
+      "{{ xs|join(',')|length }}",
+      "{{ ('x' * 100000000)|length }}",
+      "{{ ([1] * 10000000)|length }}",
+      many_sets,
+  };
+  for (const std::string& source : long_steps) {
+    const Rendered rendered = render_with(source, 1, root);
+    EXPECT_EQ(rendered.outcome, testing::error("invalid operation: stop (in t:1)"))
+        << source.substr(0, 120);
+    EXPECT_EQ(rendered.checks, 1u) << source.substr(0, 120);
   }
 }
 
