@@ -135,16 +135,20 @@ class Text(pydantic.BaseModel):
 
 # Each takes seconds to minutes without an interruption, spent in steps the host was not asked
 # during: indexing into UTF-8 text, reversing slices and comparisons of long strings, one filter
-# building millions of items from one string, many `set` statements, a sort.
+# building millions of items from one string, many `set` statements, a sort. Steps that are
+# quick on their own (an index into text whose offsets are kept, a `set`) run in loops long enough
+# that only an interruption ends them.
 @pytest.mark.parametrize("body, s", [
-    ("{% for i in range(3000) %}{% if s[4999999] %}{% endif %}{% endfor %}", "é" * 5_000_000),
+    ("{% for i in range(100000) %}{% for j in range(100000) %}{% if s[4999999] %}{% endif %}"
+     "{% endfor %}{% endfor %}", "é" * 5_000_000),
     ("{% for i in range(1000) %}{% if s[::-1] %}{% endif %}{% endfor %}", "é" * 5_000_000),
     ("{% for i in range(100000) %}{% if s == s ~ '' %}{% endif %}{% endfor %}", "é" * 5_000_000),
     ("{{ ('ab' * 50000000)|list|length }}", ""),
     ("{{ s|split|length }}", "a " * 50_000_000),
     ("{{ s|lines|length }}", "a\n" * 50_000_000),
     ("{{ s|list|sort|length }}", "zyxwvutsrq" * 900_000),
-    ("".join("{%% set a%d = 1 %%}" % i for i in range(120_000)), ""),
+    ("{% for i in range(100000) %}" + "".join("{%% set a%d = 1 %%}" % i for i in range(120_000))
+     + "{% endfor %}", ""),
 ], ids=["index", "reverse", "compare", "list", "split", "lines", "sort", "sets"])
 def test_long_steps_let_threads_run_and_interrupt_main_stop_them(body, s):
     prompt = Prompt({"name": "steps", "role": "user", "body": body,

@@ -282,9 +282,7 @@ Result<void, Error> Evaluator::push_frame() {
 
 const Value* Evaluator::lookup_ref(std::string_view name, Value& scratch) const {
   for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    for (const auto& [key, value] : frame->locals) {
-      if (key == name) return &value;
-    }
+    if (const Value* value = frame->locals.find(name)) return value;
     if (frame->loop_object != nullptr && name == "loop") return &frame->loop;
   }
   if (const Map* m = root_.map_data()) {
@@ -330,9 +328,7 @@ Result<const Value*, Error> Evaluator::get_attr_ref(const GetAttrExpr& g, Value&
 
 Value Evaluator::lookup(std::string_view name) const {
   for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    for (const auto& [key, value] : frame->locals) {
-      if (key == name) return value;
-    }
+    if (const Value* value = frame->locals.find(name)) return *value;
     if (frame->loop_object != nullptr && name == "loop") return frame->loop;
   }
   if (const Map* m = root_.map_data()) {
@@ -346,14 +342,7 @@ Value Evaluator::lookup(std::string_view name) const {
 }
 
 void Evaluator::assign(std::string_view name, Value value) {
-  auto& locals = frames_.back().locals;
-  for (auto& [key, slot] : locals) {
-    if (key == name) {
-      slot = std::move(value);
-      return;
-    }
-  }
-  locals.emplace_back(name, std::move(value));
+  frames_.back().locals.set(name, std::move(value));
 }
 
 Result<void, Error> Evaluator::bind(const Target& target, const Value& value) {
@@ -509,8 +498,6 @@ Result<void, Error> Evaluator::render_emit(const EmitStmt& stmt, std::string& ou
 
 Result<void, Error> Evaluator::render_set(const SetStmt& stmt) {
   VQ_TRY(Value v, eval(*stmt.value));
-  // A name is bound by a walk of the frame's names.
-  VQ_CHECK(spend(frames_.back().locals.size() / kItemsPerUnit));
   return bind(stmt.target, v);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "jinja/runtime/frame_locals.h"
 #include "jinja/runtime/functions.h"
 #include "jinja/runtime/interruption.h"
 #include "jinja/syntax/ast.h"
@@ -46,7 +47,7 @@ class Evaluator final : public State {
 
  private:
   struct Frame {
-    std::vector<std::pair<std::string_view, Value>> locals;
+    FrameLocals locals;
     Value loop;  // the loop object of a loop frame
     const LoopObject* loop_object = nullptr;
   };

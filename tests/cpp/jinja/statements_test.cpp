@@ -1,6 +1,7 @@
 // Rendering of text, statements and scopes.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "render_support.h"
@@ -208,6 +209,25 @@ TEST(Statements, IfWithSet) {
        error("unknown filter: filter nope is unknown (in t:1)")},
       {"{% if false %}{{ x|nope }}{{ nofunc() }}{% endif %}ok", "{}", output("ok")},
       {"{% for x in [1] %}{% do loop.cycle(1) %}{% endfor %}ok", "{}", output("ok")},
+  });
+}
+
+// A scope that binds many names indexes them: rebinding, shadowing and the names a loop
+// iteration drops behave as in a small scope.
+TEST(Statements, ScopesWithManyNames) {
+  std::string sets;
+  for (int i = 0; i < 40; ++i)
+    sets += "{% set a" + std::to_string(i) + " = " + std::to_string(i) + " %}";
+  expect_all({
+      {sets + "{{ a0 }},{{ a17 }},{{ a39 }}", "{}", output("0,17,39")},
+      {sets + "{% set a3 = 'x' %}{% set a39 = 'y' %}{{ a3 }}{{ a39 }}{{ a38 }}", "{}",
+       output("xy38")},
+      {"{% for i in [1, 2] %}{% if i == 1 %}" + sets +
+           "{% endif %}{{ a20 is defined }}"
+           "{% endfor %}",
+       "{}", output("TrueFalse")},
+      {sets + "{% for i in [1] %}" + sets + "{% set a5 = 'in' %}{{ a5 }}{% endfor %}{{ a5 }}", "{}",
+       output("in5")},
   });
 }
 
