@@ -138,9 +138,6 @@ velloquin::Result<bool, Error> arg_to_bool(const Value& v) {
   if (v.is_bool()) return v.as_bool();
   return err(invalid_operation("cannot convert " + std::string(kind_name(v.kind())) + " to bool"));
 }
-velloquin::Result<std::string, Error> arg_to_text(const Value& v) {
-  return v.to_display_string();
-}
 velloquin::Result<std::string_view, Error> arg_as_str(const Value& v) {
   if (v.is_string()) return v.str();
   return err(invalid_operation("value is not a string"));
