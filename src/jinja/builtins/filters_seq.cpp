@@ -232,7 +232,7 @@ ValueResult reverse(State&, const Args& args) {
     return text_value(std::move(out), v.is_safe());
   }
   if (v.is_map()) {
-    // Keys in their normal order: what the reference engine gives for maps.
+    // Keys in their normal order: what minijinja gives for maps.
     VQ_TRY(auto keys, collect(v));
     return Value::iterator(std::move(keys));
   }
@@ -745,7 +745,7 @@ ValueResult groupby(State&, const Args& args) {
     std::vector<Value> members;
     while (j < keyed.size() && compare_keys(keyed[i].first, keyed[j].first, cs) == 0)
       members.push_back(keyed[j++].second);
-    // The reference engine names a group after its last member's key.
+    // minijinja names a group after its last member's key.
     groups.push_back(Value::object(
         std::make_shared<GroupObject>(keyed[j - 1].first, Value::seq(std::move(members)))));
     i = j;

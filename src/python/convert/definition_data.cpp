@@ -4,7 +4,7 @@
 
 #include "definition/definition_writer.h"
 #include "python/convert/marshal.h"
-#include "python/errors/error_text.h"
+#include "python/support/error_text.h"
 
 namespace velloquin::python {
 namespace {

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "embedded_python.h"
-#include "python/convert/kernel_value.h"
+#include "python/convert/kernel_json.h"
 
 namespace velloquin::python {
 namespace {
@@ -49,7 +49,7 @@ TEST(ToTemplateValue, AgreesWithTheJsonRoute) {
     OwnedRef object = eval(expression);
     ASSERT_TRUE(object) << expression;
     auto direct = to_template_value(object.get());
-    auto json = to_kernel_value(object.get());
+    auto json = to_kernel_json(object.get());
     EXPECT_EQ(PyErr_Occurred(), nullptr) << expression;
     ASSERT_EQ(direct.ok(), json.ok()) << expression;
     if (!json) {
@@ -80,7 +80,7 @@ TEST(ToTemplateValue, TakesTheItemsAContainerYieldsWhateverItsLengthSays) {
     OwnedRef object = eval(c.expression);
     ASSERT_TRUE(object) << c.expression;
     auto direct = to_template_value(object.get());
-    auto json = to_kernel_value(object.get());
+    auto json = to_kernel_json(object.get());
     EXPECT_EQ(PyErr_Occurred(), nullptr) << c.expression;
     ASSERT_TRUE(direct.ok()) << c.expression << ": " << load_message(direct.error());
     ASSERT_TRUE(json.ok()) << c.expression << ": " << load_message(json.error());
