@@ -9,6 +9,8 @@
 #include "jinja/syntax/token.h"
 
 #include "base/markup_escape.h"
+#include "base/unicode_space.h"
+#include "base/utf8.h"
 
 namespace velloquin::core {
 namespace {
@@ -85,24 +87,12 @@ bool mentions_untrusted(std::string_view expression, const std::set<std::string>
 
 // ---- rewriting one expression --------------------------------------------------------------
 
-// The byte length of a Unicode White_Space character opening `text`, 0 when there is none.
+// The byte length of a Unicode White_Space character opening `text`, 0 when there is none (or
+// when the text does not open with well-formed UTF-8).
 std::size_t leading_space(std::string_view text) {
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const std::size_t n = text.size();
-  if (n == 0) return 0;
-  const unsigned char b0 = at(0);
-  if ((b0 >= 0x09 && b0 <= 0x0d) || b0 == 0x20) return 1;
-  if (n >= 2 && b0 == 0xc2 && (at(1) == 0x85 || at(1) == 0xa0)) return 2;  // U+0085, U+00A0
-  if (n < 3) return 0;
-  const unsigned char b1 = at(1), b2 = at(2);
-  if (b0 == 0xe1 && b1 == 0x9a && b2 == 0x80) return 3;  // U+1680
-  if (b0 == 0xe2 && b1 == 0x80 &&
-      ((b2 >= 0x80 && b2 <= 0x8a) || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf)) {
-    return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-  }
-  if (b0 == 0xe2 && b1 == 0x81 && b2 == 0x9f) return 3;  // U+205F
-  if (b0 == 0xe3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-  return 0;
+  if (text.empty()) return 0;
+  const jinja::utf8::Decoded d = jinja::utf8::decode(text, 0);
+  return d.well_formed && jinja::is_whitespace(d.cp) ? d.length : 0;
 }
 
 // The byte length of a Unicode White_Space character closing `text`, 0 when there is none.

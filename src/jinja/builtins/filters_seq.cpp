@@ -84,7 +84,7 @@ ValueResult last(State&, const Args& args) {
     std::string_view s = v.str();
     if (s.empty()) return Value();
     std::size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && utf8::is_continuation(s[start])) --start;
     return text_value(std::string(s.substr(start)), v.is_safe());
   }
   if (v.is_seq_like() || (v.is_object() && v.kind() == ValueKind::Seq)) {

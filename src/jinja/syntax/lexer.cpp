@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "base/unicode_space.h"
 #include "base/utf8.h"
 
 namespace velloquin::jinja {
@@ -30,44 +31,18 @@ bool is_ident_char(char c) {
   return is_ident_start(c) || is_digit(c);
 }
 
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-// Decodes the code point starting at `i`; malformed bytes decode as U+FFFD of length 1.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) {
-    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-  };
-  auto bits = [&](std::size_t k) { return static_cast<char32_t>(s[i + k] & 0x3F); };
-  if (b0 < 0x80) {
-    len = 1;
-    return b0;
-  }
-  if ((b0 & 0xE0) == 0xC0 && cont(1)) {
-    len = 2;
-    return (static_cast<char32_t>(b0 & 0x1F) << 6) | bits(1);
-  }
-  if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-    len = 3;
-    return (static_cast<char32_t>(b0 & 0x0F) << 12) | (bits(1) << 6) | bits(2);
-  }
-  if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-    len = 4;
-    return (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
-  }
-  len = 1;
-  return 0xFFFD;
+// Whether the character at s[i] is white space, and its length; a stray byte is none.
+bool white_space_at(std::string_view s, std::size_t i, std::size_t& len) {
+  const utf8::Decoded d = utf8::decode(s, i);
+  len = d.length;
+  return !d.stray() && is_whitespace(d.cp);
 }
 
 std::size_t leading_white_space(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t len = 0;
-    if (!is_white_space(decode_at(s, i, len))) break;
+    if (!white_space_at(s, i, len)) break;
     i += len;
   }
   return i;
@@ -78,12 +53,9 @@ std::size_t trimmed_end(std::string_view s) {
   std::size_t end = s.size();
   while (end > 0) {
     std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) {
-      --start;
-    }
+    while (start > 0 && utf8::is_continuation(s[start]) && end - start < 4) --start;
     std::size_t len = 0;
-    const char32_t cp = decode_at(s, start, len);
-    if (start + len != end || !is_white_space(cp)) break;
+    if (!white_space_at(s, start, len) || start + len != end) break;
     end = start;
   }
   return end;
