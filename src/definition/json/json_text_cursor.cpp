@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/digits.h"
 #include "base/try.h"
 #include "base/utf8.h"
 #include "definition/read_messages.h"
@@ -18,13 +19,6 @@ using Json = nlohmann::json;
 
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The character a one-letter escape stands for; 0 for `u` and for what is no escape.
@@ -236,7 +230,7 @@ Result<std::uint16_t, ReadError> JsonTextCursor::parse_hex_escape() {
   std::uint32_t value = 0;
   bool valid = true;
   for (int k = 0; k < 4; ++k) {
-    int digit = hex_value(text_[pos_ + static_cast<std::size_t>(k)]);
+    int digit = hex_digit_value(text_[pos_ + static_cast<std::size_t>(k)]);
     valid = valid && digit >= 0;
     value = (value << 4) | static_cast<std::uint32_t>(digit & 0xF);
   }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "base/digits.h"
 #include "base/unicode_space.h"
 #include "base/utf8.h"
 
@@ -61,18 +62,11 @@ std::size_t trimmed_end(std::string_view s) {
   return end;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool read_hex(std::string_view s, std::size_t at, std::size_t count, std::uint32_t& out) {
   if (at + count > s.size()) return false;
   out = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    const int v = hex_value(s[at + k]);
+    const int v = hex_digit_value(s[at + k]);
     if (v < 0) return false;
     out = out * 16 + static_cast<std::uint32_t>(v);
   }
@@ -161,10 +155,7 @@ bool parse_u128(std::string_view digits, unsigned radix, unsigned __int128& out)
   const unsigned __int128 max = ~static_cast<unsigned __int128>(0);
   out = 0;
   for (const char c : digits) {
-    const int v = hex_value(c);
-    if (v < 0 || static_cast<unsigned>(v) >= radix) return false;
-    if (out > (max - static_cast<unsigned>(v)) / radix) return false;
-    out = out * radix + static_cast<unsigned>(v);
+    if (!push_digit(out, c, radix, max)) return false;
   }
   return true;
 }
@@ -495,7 +486,7 @@ Result<bool, Error> Lexer::lex_number(Token& token) {
   while (len < rest_.size()) {
     const char c = rest_[len];
     if (radix != 10) {
-      if (is_digit(c) || (radix == 16 && hex_value(c) >= 0)) {
+      if (is_digit(c) || (radix == 16 && hex_digit_value(c) >= 0)) {
       } else if (c == '_') {
         underscore = true;
       } else {
