@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <optional>
+#include <string_view>
+
+#include "base/utf8.h"
 
 namespace velloquin::jinja {
 namespace {
@@ -29,49 +31,6 @@ bool needs_unicode_escape(char32_t cp) {
       std::begin(kUnicodeEscapeRanges), std::end(kUnicodeEscapeRanges), cp,
       [](char32_t value, const CodePointRange& range) { return value < range.first; });
   return it != std::begin(kUnicodeEscapeRanges) && cp <= std::prev(it)->last;
-}
-
-struct Decoded {
-  char32_t cp;
-  std::size_t length;
-};
-
-// One code point of well-formed UTF-8 starting at `at`, or nothing when the bytes there do not
-// begin a well-formed sequence (overlong forms, surrogates and values past U+10FFFF included).
-std::optional<Decoded> decode_one(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return Decoded{lead, 1};
-
-  std::size_t length = 0;
-  char32_t cp = 0;
-  unsigned char low = 0x80;  // bounds of the second byte, which rule out the invalid forms
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - at < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char b = byte(i);
-    const unsigned char lo = i == 1 ? low : 0x80;
-    const unsigned char hi = i == 1 ? high : 0xBF;
-    if (b < lo || b > hi) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return Decoded{cp, length};
 }
 
 void append_hex(std::string& out, std::uint32_t value, int min_digits) {
@@ -118,25 +77,25 @@ bool needs_escape(char32_t cp) {
 
 }  // namespace
 
-std::string debug_quote(std::string_view utf8) {
+std::string debug_quote(std::string_view text) {
   std::string out;
-  out.reserve(utf8.size() + 2);
+  out.reserve(text.size() + 2);
   out.push_back('"');
   std::size_t at = 0;
-  while (at < utf8.size()) {
-    const std::optional<Decoded> decoded = decode_one(utf8, at);
-    if (!decoded) {
+  while (at < text.size()) {
+    const utf8::Decoded decoded = utf8::decode(text, at);
+    if (!decoded.well_formed) {
       out += "\\x";
-      append_hex(out, static_cast<unsigned char>(utf8[at]), 2);
+      append_hex(out, static_cast<unsigned char>(text[at]), 2);
       ++at;
       continue;
     }
-    if (needs_escape(decoded->cp)) {
-      append_escaped(out, decoded->cp);
+    if (needs_escape(decoded.cp)) {
+      append_escaped(out, decoded.cp);
     } else {
-      out.append(utf8.substr(at, decoded->length));
+      out.append(text.substr(at, decoded.length));
     }
-    at += decoded->length;
+    at += decoded.length;
   }
   out.push_back('"');
   return out;

@@ -12,6 +12,6 @@ namespace velloquin::jinja {
 // kept. The single quote is not escaped. Bytes that are not part of valid UTF-8 (including
 // encoded surrogates) are written one by one as \xhh (lower-case hex, as byte strings print), so
 // any input quotes without loss and the result is always valid UTF-8.
-std::string debug_quote(std::string_view utf8);
+std::string debug_quote(std::string_view text);
 
 }  // namespace velloquin::jinja

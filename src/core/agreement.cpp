@@ -21,7 +21,7 @@ Result<Agreement, KernelError> required_roots(const PromptDefinition& definition
 }
 
 std::set<std::string> template_roots(const KernelTemplate& compiled) {
-  std::set<std::string> roots = compiled.compiled->undeclared_variables(false);
+  std::set<std::string> roots = compiled.compiled->undeclared_variables();
   // Whatever the engine provides itself needs no declaration; asked of the environment, so a
   // global the engine adds later is covered too.
   for (const std::string& global : compiled.environment->global_names()) roots.erase(global);

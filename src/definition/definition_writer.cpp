@@ -60,6 +60,17 @@ nlohmann::json to_json(const PromptVariant& variant) {
   return out;
 }
 
+namespace {
+
+template <class Records>
+nlohmann::json named_records_json(const Records& records) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [name, record] : records) out[name] = to_json(record);
+  return out;
+}
+
+}  // namespace
+
 nlohmann::json to_json(const PromptDefinition& definition) {
   nlohmann::json out = nlohmann::json::object();
   out["body"] = definition.body;
@@ -67,17 +78,17 @@ nlohmann::json to_json(const PromptDefinition& definition) {
   out["name"] = definition.name.str();
   if (definition.output_model) out["output_model"] = *definition.output_model;
   out["role"] = to_json(definition.role);
-  if (!definition.variables.empty()) {
-    nlohmann::json variables = nlohmann::json::object();
-    for (const auto& [name, variable] : definition.variables) variables[name] = to_json(variable);
-    out["variables"] = std::move(variables);
-  }
-  if (!definition.variants.empty()) {
-    nlohmann::json variants = nlohmann::json::object();
-    for (const auto& [name, variant] : definition.variants) variants[name] = to_json(variant);
-    out["variants"] = std::move(variants);
-  }
+  if (!definition.variables.empty()) out["variables"] = to_json(definition.variables);
+  if (!definition.variants.empty()) out["variants"] = to_json(definition.variants);
   return out;
+}
+
+nlohmann::json to_json(const PromptVariables& variables) {
+  return named_records_json(variables);
+}
+
+nlohmann::json to_json(const PromptVariants& variants) {
+  return named_records_json(variants);
 }
 
 }  // namespace velloquin::core

@@ -20,6 +20,9 @@ std::string_view to_string(PromptVariableTypeArrayItem word);
 nlohmann::json to_json(const PromptDefinition& definition);
 nlohmann::json to_json(const PromptVariable& variable);
 nlohmann::json to_json(const PromptVariant& variant);
+// Each record under its name, empty maps included.
+nlohmann::json to_json(const PromptVariables& variables);
+nlohmann::json to_json(const PromptVariants& variants);
 // A single word as a string, a list as an array of words in stored order.
 nlohmann::json to_json(const PromptVariableType& type);
 nlohmann::json to_json(PromptVariableTypeArrayItem word);

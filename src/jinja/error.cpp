@@ -4,10 +4,6 @@ namespace velloquin::jinja {
 
 std::string_view describe(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::NonPrimitive:
-      return "not a primitive";
-    case ErrorKind::NonKey:
-      return "not a key type";
     case ErrorKind::InvalidOperation:
       return "invalid operation";
     case ErrorKind::SyntaxError:
@@ -32,22 +28,8 @@ std::string_view describe(ErrorKind kind) {
       return "undefined value";
     case ErrorKind::BadSerialization:
       return "could not serialize to value";
-    case ErrorKind::CannotDeserialize:
-      return "cannot deserialize";
-    case ErrorKind::BadInclude:
-      return "could not render include";
-    case ErrorKind::EvalBlock:
-      return "could not render block";
     case ErrorKind::CannotUnpack:
       return "cannot unpack";
-    case ErrorKind::WriteFailure:
-      return "failed to write output";
-    case ErrorKind::UnknownBlock:
-      return "unknown block";
-    case ErrorKind::InvalidDelimiter:
-      return "invalid custom delimiters";
-    case ErrorKind::OutOfFuel:
-      return "engine ran out of fuel";
   }
   return "unknown error";
 }

@@ -10,8 +10,6 @@
 namespace velloquin::jinja {
 
 enum class ErrorKind : std::uint8_t {
-  NonPrimitive,
-  NonKey,
   InvalidOperation,
   SyntaxError,
   TemplateNotFound,
@@ -24,14 +22,7 @@ enum class ErrorKind : std::uint8_t {
   BadEscape,
   UndefinedError,
   BadSerialization,
-  CannotDeserialize,
-  BadInclude,
-  EvalBlock,
   CannotUnpack,
-  WriteFailure,
-  UnknownBlock,
-  InvalidDelimiter,
-  OutOfFuel,
 };
 
 // The kind's description as it opens the display text ("syntax error", "undefined value", ...).

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/digits.h"
 #include "base/try.h"
 #include "base/utf8.h"
 #include "definition/read_messages.h"
@@ -18,48 +19,6 @@ using Json = nlohmann::json;
 
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    // Runs of ASCII, eight bytes at a time.
-    while (end - p >= 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, p, 8);
-      if (chunk & 0x8080808080808080ULL) break;
-      p += 8;
-    }
-    if (p == end) break;
-    unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-    if (length == 0 || static_cast<std::size_t>(end - p) < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-    }
-    if (length == 3) {
-      if (lead == 0xE0 && p[1] < 0xA0) return false;   // overlong
-      if (lead == 0xED && p[1] >= 0xA0) return false;  // surrogate
-    } else if (length == 4) {
-      if (lead == 0xF0 && p[1] < 0x90) return false;   // overlong
-      if (lead == 0xF4 && p[1] >= 0x90) return false;  // beyond U+10FFFF
-    }
-    p += length;
-  }
-  return true;
 }
 
 // The character a one-letter escape stands for; 0 for `u` and for what is no escape.
@@ -219,7 +178,7 @@ Result<std::string_view, ReadError> JsonTextCursor::parse_string() {
       }
       ++pos_;
       // Escapes only ever produce UTF-8; the raw bytes of a C++ caller's text may not be.
-      if (!valid_utf8(value)) return err(error_here("invalid unicode code point"));
+      if (!jinja::utf8::is_well_formed(value)) return err(error_here("invalid unicode code point"));
       return value;
     }
     if (c == '\\') {
@@ -271,7 +230,7 @@ Result<std::uint16_t, ReadError> JsonTextCursor::parse_hex_escape() {
   std::uint32_t value = 0;
   bool valid = true;
   for (int k = 0; k < 4; ++k) {
-    int digit = hex_value(text_[pos_ + static_cast<std::size_t>(k)]);
+    int digit = hex_digit_value(text_[pos_ + static_cast<std::size_t>(k)]);
     valid = valid && digit >= 0;
     value = (value << 4) | static_cast<std::uint32_t>(digit & 0xF);
   }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/digits.h"
 #include "definition/read_messages.h"
 #include "definition/yaml/yaml_scalar.h"
 
@@ -12,13 +13,6 @@ constexpr ContentU128 kU128Max = ~ContentU128(0);
 constexpr ContentU128 kI128MinMagnitude = ContentU128(1) << 127;
 constexpr ContentU128 kI128Max = kI128MinMagnitude - 1;
 constexpr ContentU128 kU64Max = std::numeric_limits<std::uint64_t>::max();
-
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
 
 ContentI128 signed_value(const TomlBigInteger& value) {
   return value.negative ? static_cast<ContentI128>(~value.magnitude + 1)
@@ -44,11 +38,7 @@ std::optional<TomlBigInteger> parse_toml_big_integer(std::string_view literal) {
   bool any_digit = false;
   for (char c : literal) {
     if (c == '_') continue;
-    const int d = digit_value(c);
-    if (d >= radix) return std::nullopt;
-    const auto digit = static_cast<ContentU128>(d);
-    if (value.magnitude > (limit - digit) / static_cast<ContentU128>(radix)) return std::nullopt;
-    value.magnitude = value.magnitude * static_cast<ContentU128>(radix) + digit;
+    if (!push_digit(value.magnitude, c, static_cast<unsigned>(radix), limit)) return std::nullopt;
     any_digit = true;
   }
   if (!any_digit) return std::nullopt;

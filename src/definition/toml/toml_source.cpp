@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
+
 namespace velloquin::core {
 namespace {
-
-bool is_continuation_byte(char c) {
-  return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
-}
 
 bool is_number_character(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
@@ -46,7 +44,7 @@ std::size_t TomlSourceText::offset_of(std::uint32_t line, std::uint32_t column) 
   std::vector<std::size_t>& offsets = cached->second;
   if (inserted) {
     for (std::size_t i = start; i < end; ++i)
-      if (!is_continuation_byte(text_[i])) offsets.push_back(i);
+      if (!jinja::utf8::is_continuation(text_[i])) offsets.push_back(i);
     offsets.push_back(end);
   }
   return column - 1 < offsets.size() ? offsets[column - 1] : end;
@@ -79,7 +77,7 @@ std::string format_toml_report(std::string_view text, TomlSpan span, std::string
     column += before.size();
   } else {
     for (char c : before)
-      if (!is_continuation_byte(c)) ++column;
+      if (!jinja::utf8::is_continuation(c)) ++column;
   }
 
   const std::size_t span_bytes = end - start;

@@ -1,5 +1,6 @@
 #include "definition/yaml/yaml_scalar.h"
 
+#include "base/digits.h"
 #include "base/float_syntax.h"
 #include "definition/read_messages.h"
 
@@ -23,22 +24,12 @@ std::string_view strip_prefix(std::string_view text, std::string_view prefix, bo
   return stripped ? text.substr(prefix.size()) : text;
 }
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return 99;
-}
-
 // Digits of one radix and nothing else, up to `limit`.
 std::optional<u128> parse_magnitude(std::string_view digits, int radix, u128 limit) {
   if (digits.empty()) return std::nullopt;
   u128 value = 0;
   for (char c : digits) {
-    const int d = digit_value(c);
-    if (d >= radix) return std::nullopt;
-    if (value > (limit - static_cast<u128>(d)) / static_cast<u128>(radix)) return std::nullopt;
-    value = value * static_cast<u128>(radix) + static_cast<u128>(d);
+    if (!push_digit(value, c, static_cast<unsigned>(radix), limit)) return std::nullopt;
   }
   return value;
 }

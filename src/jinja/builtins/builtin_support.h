@@ -13,11 +13,6 @@ namespace velloquin::jinja {
 
 using velloquin::err;
 
-// A value with nothing to show: undefined of either flavour.
-inline bool is_missing(const Value& v) {
-  return v.is_undefined();
-}
-
 // The value a filter is applied to, for filters that take no other argument.
 velloquin::Result<Value, Error> only_value(const Args& args);
 

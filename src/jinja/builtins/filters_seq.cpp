@@ -87,7 +87,7 @@ ValueResult last(State&, const Args& args) {
     std::string_view s = v.str();
     if (s.empty()) return Value();
     std::size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && utf8::is_continuation(s[start])) --start;
     return text_value(std::string(s.substr(start)), v.is_safe());
   }
   if (v.is_seq_like() || (v.is_object() && v.kind() == ValueKind::Seq)) {
@@ -253,7 +253,7 @@ ValueResult reverse(State&, const Args& args) {
     return text_value(std::move(out), v.is_safe());
   }
   if (v.is_map()) {
-    // Keys in their normal order: what the reference engine gives for maps.
+    // Keys in their normal order: what minijinja gives for maps.
     VQ_TRY(auto keys, collect(v));
     return Value::iterator(std::move(keys));
   }
@@ -774,7 +774,7 @@ ValueResult groupby(State&, const Args& args) {
     std::vector<Value> members;
     while (j < keyed.size() && compare_keys(keyed[i].first, keyed[j].first, cs) == 0)
       members.push_back(keyed[j++].second);
-    // The reference engine names a group after its last member's key.
+    // minijinja names a group after its last member's key.
     groups.push_back(Value::object(
         std::make_shared<GroupObject>(keyed[j - 1].first, Value::seq(std::move(members)))));
     i = j;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/try.h"
+#include "base/unicode_space.h"
 #include "base/utf8.h"
 #include "jinja/builtins/builtin_filters.h"
 #include "jinja/builtins/builtin_support.h"
@@ -144,7 +145,7 @@ ValueResult trim(State& state, const Args& args) {
   while (end > begin && ascii_space(static_cast<unsigned char>(s[end - 1]))) --end;
   while (end > begin) {
     std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    while (start > begin && utf8::is_continuation(s[start])) --start;
     std::size_t probe = start;
     if (!strip(utf8::next(s, probe))) break;
     end = start;

@@ -1,4 +1,6 @@
 // The engine's entry point: builtin filters, tests and globals, settings, and named templates.
+// The dialect is minijinja 2.24's: the syntax, builtins, error texts and output of that engine,
+// which the comments call "minijinja" wherever a rule follows it.
 #pragma once
 
 #include <functional>

@@ -81,7 +81,7 @@ Result<std::shared_ptr<const std::vector<Value>>, Error> loop_items(const Value&
 }
 
 // The line an operation reports its errors on: the line of the last operand written before
-// it, reading the expression as the reference engine compiles it (the node first, then its
+// it, reading the expression as minijinja compiles it (the node first, then its
 // operands in order). Literal lists and maps set no line of their own. `{{ 'a'\n ~ x }}`
 // fails on line 2, and so does `{{ x\n ~ 'a' }}`.
 bool sets_no_line(const Expr& e);

@@ -108,7 +108,7 @@ ValueResult Object::call_method(State& state, std::string_view name, const Args&
 
 ValueResult call_value(State& state, const Value& callee, const Args& args) {
   if (Object* o = callee.object_ptr()) return o->call(state, args);
-  // Containers are objects to the reference engine, so they share its text.
+  // Containers are objects to minijinja, so they share its text.
   if (callee.is_seq() || callee.is_map() || callee.is_iterator())
     return err(invalid_operation("object is not callable"));
   return err(invalid_operation("value of type " + std::string(kind_name(callee.kind())) +
@@ -137,9 +137,6 @@ velloquin::Result<std::size_t, Error> arg_to_usize(const Value& v) {
 velloquin::Result<bool, Error> arg_to_bool(const Value& v) {
   if (v.is_bool()) return v.as_bool();
   return err(invalid_operation("cannot convert " + std::string(kind_name(v.kind())) + " to bool"));
-}
-velloquin::Result<std::string, Error> arg_to_text(const Value& v) {
-  return v.to_display_string();
 }
 velloquin::Result<std::string_view, Error> arg_as_str(const Value& v) {
   if (v.is_string()) return v.str();

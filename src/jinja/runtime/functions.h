@@ -85,8 +85,6 @@ velloquin::Result<std::int64_t, Error> arg_to_i64(const Value& v,
                                                   std::string_view type_name = "i64");
 velloquin::Result<std::size_t, Error> arg_to_usize(const Value& v);
 velloquin::Result<bool, Error> arg_to_bool(const Value& v);
-// Strings as is, other values by display; "value is not a string" only where asked.
-velloquin::Result<std::string, Error> arg_to_text(const Value& v);
 velloquin::Result<std::string_view, Error> arg_as_str(const Value& v);  // strings only
 
 using Function = std::function<ValueResult(class State&, const Args&)>;

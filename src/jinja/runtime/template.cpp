@@ -112,7 +112,7 @@ Result<std::string, Error> Template::render(Value root, Interruption* interrupti
   }
 }
 
-std::set<std::string> Template::undeclared_variables(bool /*nested*/) const {
+std::set<std::string> Template::undeclared_variables() const {
   try {
     return undeclared_names(body_);
   } catch (const std::exception&) {

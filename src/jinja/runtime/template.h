@@ -38,18 +38,14 @@ class Template {
   Template& operator=(const Template&) = delete;
 
   const std::string& name() const { return name_; }
-  // The escaping mode the name selects, after removing one `.j2`, `.jinja2` or `.jinja`:
-  // `.html`, `.htm`, `.xml` HTML; `.json`, `.json5`, `.js`, `.yaml`, `.yml` JSON; else none.
-  AutoEscape initial_auto_escape() const { return escape_; }
-
   // Renders with `root` (normally a map) as the context. Never throws. `interruption`, when
   // given, can stop a long render (Interruption). Any number of threads may render one
   // template at once.
   Result<std::string, Error> render(Value root, Interruption* interruption = nullptr) const;
 
   // Names the template reads from its context without assigning them first (globals
-  // included). Attribute chains are not tracked: both modes report root names.
-  std::set<std::string> undeclared_variables(bool nested) const;
+  // included). Attribute chains are not tracked: only root names are reported.
+  std::set<std::string> undeclared_variables() const;
 
  private:
   Template(const Environment& env, std::string name, std::string source);
@@ -61,7 +57,8 @@ class Template {
   Body body_;
 };
 
-// The escaping mode a template name selects.
+// The escaping mode a template name selects, after removing one `.j2`, `.jinja2` or `.jinja`:
+// `.html`, `.htm`, `.xml` HTML; `.json`, `.json5`, `.js`, `.yaml`, `.yml` JSON; else none.
 AutoEscape auto_escape_for_name(std::string_view name);
 
 }  // namespace velloquin::jinja

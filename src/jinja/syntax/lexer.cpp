@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "base/digits.h"
+#include "base/unicode_space.h"
 #include "base/utf8.h"
 
 namespace velloquin::jinja {
@@ -30,44 +32,18 @@ bool is_ident_char(char c) {
   return is_ident_start(c) || is_digit(c);
 }
 
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-// Decodes the code point starting at `i`; malformed bytes decode as U+FFFD of length 1.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) {
-    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-  };
-  auto bits = [&](std::size_t k) { return static_cast<char32_t>(s[i + k] & 0x3F); };
-  if (b0 < 0x80) {
-    len = 1;
-    return b0;
-  }
-  if ((b0 & 0xE0) == 0xC0 && cont(1)) {
-    len = 2;
-    return (static_cast<char32_t>(b0 & 0x1F) << 6) | bits(1);
-  }
-  if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-    len = 3;
-    return (static_cast<char32_t>(b0 & 0x0F) << 12) | (bits(1) << 6) | bits(2);
-  }
-  if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-    len = 4;
-    return (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
-  }
-  len = 1;
-  return 0xFFFD;
+// Whether the character at s[i] is white space, and its length; a stray byte is none.
+bool white_space_at(std::string_view s, std::size_t i, std::size_t& len) {
+  const utf8::Decoded d = utf8::decode(s, i);
+  len = d.length;
+  return !d.stray() && is_whitespace(d.cp);
 }
 
 std::size_t leading_white_space(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t len = 0;
-    if (!is_white_space(decode_at(s, i, len))) break;
+    if (!white_space_at(s, i, len)) break;
     i += len;
   }
   return i;
@@ -78,29 +54,19 @@ std::size_t trimmed_end(std::string_view s) {
   std::size_t end = s.size();
   while (end > 0) {
     std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) {
-      --start;
-    }
+    while (start > 0 && utf8::is_continuation(s[start]) && end - start < 4) --start;
     std::size_t len = 0;
-    const char32_t cp = decode_at(s, start, len);
-    if (start + len != end || !is_white_space(cp)) break;
+    if (!white_space_at(s, start, len) || start + len != end) break;
     end = start;
   }
   return end;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool read_hex(std::string_view s, std::size_t at, std::size_t count, std::uint32_t& out) {
   if (at + count > s.size()) return false;
   out = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    const int v = hex_value(s[at + k]);
+    const int v = hex_digit_value(s[at + k]);
     if (v < 0) return false;
     out = out * 16 + static_cast<std::uint32_t>(v);
   }
@@ -189,10 +155,7 @@ bool parse_u128(std::string_view digits, unsigned radix, unsigned __int128& out)
   const unsigned __int128 max = ~static_cast<unsigned __int128>(0);
   out = 0;
   for (const char c : digits) {
-    const int v = hex_value(c);
-    if (v < 0 || static_cast<unsigned>(v) >= radix) return false;
-    if (out > (max - static_cast<unsigned>(v)) / radix) return false;
-    out = out * radix + static_cast<unsigned>(v);
+    if (!push_digit(out, c, radix, max)) return false;
   }
   return true;
 }
@@ -523,7 +486,7 @@ Result<bool, Error> Lexer::lex_number(Token& token) {
   while (len < rest_.size()) {
     const char c = rest_[len];
     if (radix != 10) {
-      if (is_digit(c) || (radix == 16 && hex_value(c) >= 0)) {
+      if (is_digit(c) || (radix == 16 && hex_digit_value(c) >= 0)) {
       } else if (c == '_') {
         underscore = true;
       } else {

@@ -76,12 +76,13 @@ std::string to_upper(std::string_view text, Progress progress) {
   std::size_t mapped = 0;
   for (std::size_t i = ascii; i < text.size();) {
     if (++mapped % kProgressStride == 0 && !progress(i)) return out;
-    std::size_t len = utf8::char_len(text, i);
-    if (len == 1 && static_cast<unsigned char>(text[i]) >= 0x80) {
-      out += text[i++];
-      continue;
+    const utf8::Decoded d = utf8::decode(text, i);
+    if (d.stray()) {
+      out += text[i];
+    } else {
+      append_upper(out, d.cp);
     }
-    append_upper(out, utf8::next(text, i));
+    i += d.length;
   }
   return out;
 }
@@ -99,11 +100,10 @@ std::string to_lower(std::string_view text, Progress progress) {
   std::vector<bool> raw;  // invalid bytes, kept verbatim
   for (std::size_t i = 0; i < text.size();) {
     if ((chars.size() + 1) % kProgressStride == 0 && !progress(i)) return out;
-    std::size_t len = utf8::char_len(text, i);
-    bool invalid = len == 1 && static_cast<unsigned char>(text[i]) >= 0x80;
-    raw.push_back(invalid);
-    chars.push_back(invalid ? static_cast<unsigned char>(text[i]) : utf8::next(text, i));
-    if (invalid) ++i;
+    const utf8::Decoded d = utf8::decode(text, i);
+    raw.push_back(d.stray());
+    chars.push_back(d.cp);
+    i += d.length;
   }
   for (std::size_t k = 0; k < chars.size(); ++k) {
     if ((k + 1) % kProgressStride == 0 && !progress(text.size() + out.size())) return out;
@@ -135,12 +135,6 @@ bool is_lower_char(char32_t c) {
 bool is_upper_char(char32_t c) {
   if (c < 0x80) return c >= 'A' && c <= 'Z';
   return lookup(kLowerCase, c) && !lookup(kUpperCase, c);
-}
-
-bool is_whitespace(char32_t c) {
-  return (c >= 0x9 && c <= 0xD) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
 }
 
 }  // namespace velloquin::jinja

@@ -25,7 +25,5 @@ void append_lower(std::string& out, char32_t c);
 // Characters that have a case and are in that case.
 bool is_lower_char(char32_t c);
 bool is_upper_char(char32_t c);
-// The Unicode White_Space property.
-bool is_whitespace(char32_t c);
 
 }  // namespace velloquin::jinja

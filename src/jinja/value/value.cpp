@@ -573,11 +573,6 @@ Object* Value::object_ptr() const {
   return tag_ == Tag::Object ? static_cast<Object*>(heap()) : nullptr;
 }
 
-std::shared_ptr<Object> Value::object_shared() const {
-  if (tag_ != Tag::Object) return nullptr;
-  return std::static_pointer_cast<Object>(u_.heap);
-}
-
 std::optional<Value::RangeSpec> Value::range_spec() const {
   if (tag_ != Tag::Iterator) return std::nullopt;
   auto* d = static_cast<const IterData*>(heap());

@@ -249,7 +249,6 @@ class Value {
   std::shared_ptr<const std::vector<Value>> shared_items() const;
   inline const Map* map_data() const;
   Object* object_ptr() const;
-  std::shared_ptr<Object> object_shared() const;
   // Range parameters when this is a range iterator.
   struct RangeSpec {
     std::int64_t start;

@@ -5,6 +5,7 @@
 
 #include "base/debug_quote.h"
 #include "base/nesting_guard.h"
+#include "base/utf8.h"
 #include "jinja/runtime/functions.h"
 #include "jinja/value/value.h"
 #include "jinja/value/value_data.h"
@@ -120,25 +121,21 @@ void write_int128(std::string& out, Int128 v) {
 
 namespace {
 
+// Stray bytes become U+FFFD; every other character is copied as it stands.
 void write_utf8_lossy(std::string& out, std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = c < 0x80         ? 1
-                      : (c >> 5) == 6  ? 2
-                      : (c >> 4) == 14 ? 3
-                      : (c >> 3) == 30 ? 4
-                                       : 0;
-    bool ok = len != 0 && i + len <= bytes.size();
-    for (std::size_t k = 1; ok && k < len; ++k)
-      ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-    if (ok) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
+    const std::size_t ascii = utf8::ascii_prefix(bytes.substr(i));
+    out.append(bytes.substr(i, ascii));
+    i += ascii;
+    if (i == bytes.size()) break;
+    const utf8::Decoded d = utf8::decode(bytes, i);
+    if (d.stray()) {
       out += "\xEF\xBF\xBD";
-      ++i;
+    } else {
+      out.append(bytes.substr(i, d.length));
     }
+    i += d.length;
   }
 }
 

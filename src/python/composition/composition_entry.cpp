@@ -11,7 +11,7 @@ namespace velloquin::python {
 Result<CompositionEntry, PendingError> make_entry(PyObject* prompt, PyObject* vars,
                                                   std::optional<std::string> variant) {
   VQ_TRY(auto validated, validate_in_python(vars, nullptr));
-  auto value = to_kernel_value(validated.get());
+  auto value = to_kernel_json(validated.get());
   if (!value) return err(std::move(value).error().into_exception());
   return CompositionEntry{std::move(variant), std::move(value).value(), OwnedRef::borrow(prompt)};
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "python/convert/kernel_value.h"
+#include "python/convert/kernel_json.h"
 #include "python/support/pending_error.h"
 #include "python/support/py_ref.h"
 
@@ -15,7 +15,7 @@ namespace velloquin::python {
 
 struct CompositionEntry {
   std::optional<std::string> variant;  // absent: the root body
-  KernelValue value;
+  KernelJson value;
   OwnedRef prompt;  // a Prompt object, kept alive by the entry
 };
 

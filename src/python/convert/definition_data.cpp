@@ -4,7 +4,7 @@
 
 #include "definition/definition_writer.h"
 #include "python/convert/marshal.h"
-#include "python/errors/error_text.h"
+#include "python/support/error_text.h"
 
 namespace velloquin::python {
 namespace {
@@ -20,21 +20,14 @@ OwnedRef python_data(const nlohmann::json& value) {
   return converted;
 }
 
-template <class Map>
-nlohmann::json records_json(const Map& records) {
-  nlohmann::json object = nlohmann::json::object();
-  for (const auto& [name, record] : records) object[name] = core::to_json(record);
-  return object;
-}
-
 }  // namespace
 
 OwnedRef variables_dict(const core::PromptDefinition& definition) {
-  return python_data(records_json(definition.variables));
+  return python_data(core::to_json(definition.variables));
 }
 
 OwnedRef variants_dict(const core::PromptDefinition& definition) {
-  return python_data(records_json(definition.variants));
+  return python_data(core::to_json(definition.variants));
 }
 
 OwnedRef metadata_dict(const core::PromptDefinition& definition) {

@@ -6,8 +6,8 @@
 
 #include "base/try.h"
 #include "python/convert/marshal.h"
-#include "python/errors/error_text.h"
 #include "python/errors/passing_exception.h"
+#include "python/support/error_text.h"
 #include "python/support/py_ref.h"
 
 namespace velloquin::python {

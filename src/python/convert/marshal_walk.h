@@ -28,7 +28,7 @@
 #include "base/result.h"
 #include "base/try.h"
 #include "python/convert/marshal_error.h"
-#include "python/errors/error_text.h"
+#include "python/support/error_text.h"
 #include "python/support/py_ref.h"
 
 namespace velloquin::python::marshal_detail {

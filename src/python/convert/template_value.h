@@ -26,7 +26,7 @@ struct TemplateValue {
   jinja::Value value;
 };
 
-// The same conversion as to_kernel_value, with the same accepted data and failure texts
+// The same conversion as to_kernel_json, with the same accepted data and failure texts
 // ("could not marshal Python value: {}"), building the engine's value without the JSON tree in
 // between. Maps iterate in ascending byte order of their keys. Leaves no Python error set.
 Result<TemplateValue, ConversionError> to_template_value(PyObject* object);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "python/errors/error_reporting.h"
-#include "python/errors/error_text.h"
 #include "python/errors/field_error.h"
 #include "python/support/arguments.h"
+#include "python/support/error_text.h"
 #include "python/support/internal_fault.h"
 #include "python/support/module_items.h"
 #include "python/support/once_cell.h"

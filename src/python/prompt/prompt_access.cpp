@@ -33,7 +33,7 @@ std::string prompt_role(PyObject* prompt) {
 
 Result<std::string, PendingError> render_entry(PyObject* prompt,
                                                const std::optional<std::string>& variant,
-                                               KernelValue value) {
+                                               KernelJson value) {
   PromptState& state = prompt_state_of(prompt);
   auto shared = state.borrow.share();
   if (!shared) {

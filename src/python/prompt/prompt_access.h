@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "library/error.h"
-#include "python/convert/kernel_value.h"
+#include "python/convert/kernel_json.h"
 #include "python/support/pending_error.h"
 
 namespace velloquin::python {
@@ -35,6 +35,6 @@ std::string prompt_role(PyObject* prompt);
 // run while the engine works. `prompt` must satisfy is_prompt.
 Result<std::string, PendingError> render_entry(PyObject* prompt,
                                                const std::optional<std::string>& variant,
-                                               KernelValue value);
+                                               KernelJson value);
 
 }  // namespace velloquin::python

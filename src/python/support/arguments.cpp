@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "python/errors/error_text.h"
+#include "python/support/error_text.h"
 #include "python/support/py_ref.h"
 
 namespace velloquin::python {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "python/errors/error_text.h"
+#include "python/support/error_text.h"
 #include "python/support/internal_fault.h"
 #include "python/support/py_ref.h"
 

@@ -84,7 +84,7 @@ TEST(MapEngineError, EveryOtherKindIsRenderWithTheWholeText) {
       map_engine_error(engine_error(ErrorKind::InvalidOperation, "unknown statement include", 0)),
       (KernelError{Kind::Render, "invalid operation: unknown statement include (in kernel:0)"}));
 
-  for (int raw = 0; raw <= static_cast<int>(ErrorKind::OutOfFuel); ++raw) {
+  for (int raw = 0; raw <= static_cast<int>(ErrorKind::CannotUnpack); ++raw) {
     const auto kind = static_cast<ErrorKind>(raw);
     if (kind == ErrorKind::SyntaxError || kind == ErrorKind::UndefinedError) continue;
     const jinja::Error error = engine_error(kind, "detail", 7);

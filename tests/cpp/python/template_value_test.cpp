@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "embedded_python.h"
-#include "python/convert/kernel_value.h"
+#include "python/convert/kernel_json.h"
 
 namespace velloquin::python {
 namespace {
@@ -52,7 +52,7 @@ TEST(ToTemplateValue, AgreesWithTheJsonRoute) {
     OwnedRef object = eval(expression);
     ASSERT_TRUE(object) << expression;
     auto direct = to_template_value(object.get());
-    auto json = to_kernel_value(object.get());
+    auto json = to_kernel_json(object.get());
     EXPECT_EQ(PyErr_Occurred(), nullptr) << expression;
     ASSERT_EQ(direct.ok(), json.ok()) << expression;
     if (!json) {
@@ -71,7 +71,7 @@ TEST(ToTemplateValue, AgreesWithTheJsonRoute) {
 TEST(ToTemplateValue, HoldsTheStrsItReadsFrom) {
   OwnedRef object = eval("{'a': ['%d' % i * 70 + '\\u00e9' for i in range(3)], 'b': 'x' * 99}");
   ASSERT_TRUE(object);
-  const std::string expected = jinja::Value::from_json(*to_kernel_value(object.get())).repr();
+  const std::string expected = jinja::Value::from_json(*to_kernel_json(object.get())).repr();
   auto direct = to_template_value(object.get());
   ASSERT_TRUE(direct.ok());
   EXPECT_EQ(direct->text_owners.size(), 4u);
@@ -99,7 +99,7 @@ TEST(ToTemplateValue, TakesTheItemsAContainerYieldsWhateverItsLengthSays) {
     OwnedRef object = eval(c.expression);
     ASSERT_TRUE(object) << c.expression;
     auto direct = to_template_value(object.get());
-    auto json = to_kernel_value(object.get());
+    auto json = to_kernel_json(object.get());
     EXPECT_EQ(PyErr_Occurred(), nullptr) << c.expression;
     ASSERT_TRUE(direct.ok()) << c.expression << ": " << load_message(direct.error());
     ASSERT_TRUE(json.ok()) << c.expression << ": " << load_message(json.error());

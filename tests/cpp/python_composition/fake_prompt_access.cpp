@@ -44,7 +44,7 @@ std::string prompt_role(PyObject* prompt) {
 
 Result<std::string, PendingError> render_entry(PyObject* prompt,
                                                const std::optional<std::string>& variant,
-                                               KernelValue value) {
+                                               KernelJson value) {
   if (variant == "missing") {
     return err(consumer_error_to_pyerr(ConsumerError(
         ConsumerError::Render{{{"variant", "unknown_variant", "unknown variant: `missing`"}}})));

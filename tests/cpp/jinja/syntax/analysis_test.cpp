@@ -17,7 +17,7 @@ std::set<std::string> undeclared(const std::string& source) {
   auto added = env.add_template("kernel", source);
   EXPECT_TRUE(added.ok()) << source << ": " << added.error().display();
   if (!added.ok()) return {};
-  return (*env.get_template("kernel"))->undeclared_variables(false);
+  return (*env.get_template("kernel"))->undeclared_variables();
 }
 
 struct AnalysisCase {
@@ -103,10 +103,10 @@ TEST(Analysis, ScopesBindUntilTheyEnd) {
   });
 }
 
-TEST(Analysis, NestedModeReportsRootsToo) {
+TEST(Analysis, AttributeChainsReportTheirRoot) {
   Environment env;
   ASSERT_TRUE(env.add_template("kernel", "{{ a.b.c }}").ok());
-  EXPECT_EQ((*env.get_template("kernel"))->undeclared_variables(true), std::set<std::string>{"a"});
+  EXPECT_EQ((*env.get_template("kernel"))->undeclared_variables(), std::set<std::string>{"a"});
 }
 
 TEST(Analysis, GlobalNamesOfAFreshEnvironment) {

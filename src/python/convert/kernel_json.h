@@ -12,12 +12,12 @@ namespace velloquin::python {
 
 // The value a render receives for its template's variables. Carried as the JSON tree (objects
 // with their keys in ascending byte order) until it is handed to the engine.
-using KernelValue = nlohmann::json;
+using KernelJson = nlohmann::json;
 
 // Python data (the JSON-mode dump of a validated model) to the kernel's value. A value that
 // cannot be converted is ConsumerError::Load "could not marshal Python value: {}" with the
 // conversion's own text; an exception that passes through is kept whole instead. Leaves no
 // Python error set.
-Result<KernelValue, ConversionError> to_kernel_value(PyObject* object);
+Result<KernelJson, ConversionError> to_kernel_json(PyObject* object);
 
 }  // namespace velloquin::python

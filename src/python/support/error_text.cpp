@@ -1,4 +1,4 @@
-#include "python/errors/error_text.h"
+#include "python/support/error_text.h"
 
 #include <optional>
 #include <string_view>

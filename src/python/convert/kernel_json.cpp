@@ -1,4 +1,4 @@
-#include "python/convert/kernel_value.h"
+#include "python/convert/kernel_json.h"
 
 #include <string>
 #include <utility>
@@ -7,7 +7,7 @@
 
 namespace velloquin::python {
 
-Result<KernelValue, ConversionError> to_kernel_value(PyObject* object) {
+Result<KernelJson, ConversionError> to_kernel_json(PyObject* object) {
   auto converted = to_json(object);
   if (!converted) return err(conversion_failure(std::move(converted).error(), kMarshalPrefix));
   return std::move(converted).value();
