@@ -1,7 +1,8 @@
 // The builtin filters, one function each (registered by register_builtin_filters).
 #pragma once
 
-#include "jinja/runtime/functions.h"
+#include "jinja/value/args.h"
+#include "jinja/value/state.h"
 
 namespace velloquin::jinja::filters {
 

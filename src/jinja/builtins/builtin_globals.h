@@ -1,7 +1,19 @@
 // The builtin global functions, one function each (registered by register_builtin_globals).
 #pragma once
 
-#include "jinja/runtime/functions.h"
+#include <memory>
+
+#include "jinja/value/args.h"
+#include "jinja/value/object.h"
+#include "jinja/value/state.h"
+
+namespace velloquin::jinja {
+
+// A mutable namespace (`namespace()`): a map-kind object whose attributes can be set
+// (namespace_object.cpp).
+std::shared_ptr<Object> make_namespace(MapEntries initial);
+
+}  // namespace velloquin::jinja
 
 namespace velloquin::jinja::globals {
 

@@ -5,8 +5,8 @@
 
 #include "jinja/builtins/builtin_filters.h"
 #include "jinja/builtins/builtin_globals.h"
+#include "jinja/builtins/builtin_registry.h"
 #include "jinja/builtins/builtin_tests.h"
-#include "jinja/runtime/functions.h"
 
 namespace velloquin::jinja {
 

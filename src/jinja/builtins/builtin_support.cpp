@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/try.h"
-#include "jinja/runtime/template.h"
 #include "jinja/unicode/text_case.h"
+#include "jinja/value/auto_escape.h"
 
 namespace velloquin::jinja {
 

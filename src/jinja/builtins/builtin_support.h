@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "jinja/runtime/functions.h"
+#include "jinja/value/args.h"
+#include "jinja/value/object.h"
+#include "jinja/value/state.h"
 #include "jinja/value/work_meter.h"
 
 namespace velloquin::jinja {

@@ -1,7 +1,8 @@
 // The builtin tests, one function each (registered by register_builtin_tests).
 #pragma once
 
-#include "jinja/runtime/functions.h"
+#include "jinja/value/args.h"
+#include "jinja/value/state.h"
 
 namespace velloquin::jinja::tests {
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/try.h"
+#include "jinja/builtins/builtin_registry.h"
 #include "jinja/runtime/template.h"
 
 namespace velloquin::jinja {

@@ -11,7 +11,8 @@
 
 #include "base/result.h"
 #include "jinja/error.h"
-#include "jinja/runtime/functions.h"
+#include "jinja/value/function_table.h"
+#include "jinja/value/state.h"
 #include "jinja/value/value.h"
 
 namespace velloquin::jinja {

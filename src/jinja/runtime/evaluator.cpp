@@ -10,6 +10,7 @@
 #include "jinja/builtins/builtin_support.h"
 #include "jinja/runtime/environment.h"
 #include "jinja/runtime/loop_object.h"
+#include "jinja/syntax/ast_walk.h"
 #include "jinja/value/value_ops.h"
 
 namespace velloquin::jinja {
@@ -87,97 +88,9 @@ Result<std::shared_ptr<const std::vector<Value>>, Error> loop_items(const Value&
 bool sets_no_line(const Expr& e);
 
 std::uint32_t last_line(const Expr& e, std::uint32_t line) {
-  if (!sets_no_line(e)) line = e.line;
-  auto after = [&](const Expr* operand) {
-    if (operand != nullptr) line = last_line(*operand, line);
-  };
-  auto after_args = [&](const std::vector<Arg>& args) {
-    for (const auto& arg : args) after(arg.value.get());
-  };
-  switch (e.kind) {
-    case ExprKind::Const:
-    case ExprKind::Var:
-      break;
-    case ExprKind::List:
-      if (!sets_no_line(e)) {
-        for (const auto& item : static_cast<const ListExpr&>(e).items) after(item.get());
-      }
-      break;
-    case ExprKind::Map:
-      if (!sets_no_line(e)) {
-        const auto& m = static_cast<const MapExpr&>(e);
-        for (std::size_t i = 0; i < m.keys.size(); ++i) {
-          after(m.keys[i].get());
-          after(m.values[i].get());
-        }
-      }
-      break;
-    case ExprKind::Neg:
-    case ExprKind::Not:
-      after(static_cast<const UnaryExpr&>(e).operand.get());
-      break;
-    case ExprKind::Arith: {
-      const auto& a = static_cast<const ArithExpr&>(e);
-      after(a.left.get());
-      after(a.right.get());
-      break;
-    }
-    case ExprKind::And:
-    case ExprKind::Or: {
-      const auto& l = static_cast<const LogicExpr&>(e);
-      after(l.left.get());
-      after(l.right.get());
-      break;
-    }
-    case ExprKind::Compare: {
-      const auto& c = static_cast<const CompareExpr&>(e);
-      after(c.first.get());
-      for (const auto& [op, operand] : c.rest) after(operand.get());
-      break;
-    }
-    case ExprKind::Cond: {
-      const auto& c = static_cast<const CondExpr&>(e);
-      after(c.cond.get());
-      after(c.then.get());
-      after(c.otherwise.get());
-      break;
-    }
-    case ExprKind::GetAttr:
-      after(static_cast<const GetAttrExpr&>(e).object.get());
-      break;
-    case ExprKind::GetItem: {
-      const auto& g = static_cast<const GetItemExpr&>(e);
-      after(g.object.get());
-      after(g.index.get());
-      break;
-    }
-    case ExprKind::Slice: {
-      const auto& sl = static_cast<const SliceExpr&>(e);
-      after(sl.object.get());
-      after(sl.start.get());
-      after(sl.stop.get());
-      after(sl.step.get());
-      break;
-    }
-    case ExprKind::Call: {
-      const auto& c = static_cast<const CallExpr&>(e);
-      after(c.callee.get());
-      after_args(c.args);
-      break;
-    }
-    case ExprKind::Filter: {
-      const auto& f = static_cast<const FilterExpr&>(e);
-      after(f.object.get());
-      after_args(f.args);
-      break;
-    }
-    case ExprKind::Test: {
-      const auto& t = static_cast<const TestExpr&>(e);
-      after(t.object.get());
-      after_args(t.args);
-      break;
-    }
-  }
+  if (sets_no_line(e)) return line;
+  line = e.line;
+  for_each_operand(e, [&](const Expr& operand) { line = last_line(operand, line); });
   return line;
 }
 

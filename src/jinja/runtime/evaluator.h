@@ -11,9 +11,11 @@
 
 #include "base/result.h"
 #include "jinja/runtime/frame_locals.h"
-#include "jinja/runtime/functions.h"
 #include "jinja/runtime/interruption.h"
 #include "jinja/syntax/ast.h"
+#include "jinja/value/args.h"
+#include "jinja/value/object.h"
+#include "jinja/value/state.h"
 #include "jinja/value/value.h"
 #include "jinja/value/work_meter.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "jinja/runtime/functions.h"
+#include "jinja/value/object.h"
 #include "jinja/value/value.h"
 
 namespace velloquin::jinja {

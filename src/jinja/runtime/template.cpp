@@ -22,10 +22,6 @@ namespace {
 // first reallocations (each copying everything printed so far).
 constexpr std::size_t kMinOutputReserve = 4096;
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // What a render that ran out of memory ends with: a render error like the bounds' own.
 Error out_of_memory() {
   return Error(ErrorKind::InvalidOperation, "out of memory");
@@ -50,22 +46,6 @@ void wrap_outputs(Body& body, const std::vector<const Stmt*>& chosen, const std:
 }
 
 }  // namespace
-
-AutoEscape auto_escape_for_name(std::string_view name) {
-  for (const std::string_view suffix : {".j2", ".jinja2", ".jinja"}) {
-    if (ends_with(name, suffix)) {
-      name.remove_suffix(suffix.size());
-      break;
-    }
-  }
-  for (const std::string_view suffix : {".html", ".htm", ".xml"}) {
-    if (ends_with(name, suffix)) return AutoEscape::Html;
-  }
-  for (const std::string_view suffix : {".json", ".json5", ".js", ".yaml", ".yml"}) {
-    if (ends_with(name, suffix)) return AutoEscape::Json;
-  }
-  return AutoEscape::None;
-}
 
 Template::Template(const Environment& env, std::string name, std::string source)
     : env_(&env),

@@ -9,9 +9,9 @@
 
 #include "base/result.h"
 #include "jinja/error.h"
-#include "jinja/runtime/functions.h"
 #include "jinja/runtime/interruption.h"
 #include "jinja/syntax/ast.h"
+#include "jinja/value/auto_escape.h"
 #include "jinja/value/value.h"
 
 namespace velloquin::jinja {
@@ -56,9 +56,5 @@ class Template {
   AutoEscape escape_;
   Body body_;
 };
-
-// The escaping mode a template name selects, after removing one `.j2`, `.jinja2` or `.jinja`:
-// `.html`, `.htm`, `.xml` HTML; `.json`, `.json5`, `.js`, `.yaml`, `.yml` JSON; else none.
-AutoEscape auto_escape_for_name(std::string_view name);
 
 }  // namespace velloquin::jinja

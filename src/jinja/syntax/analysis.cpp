@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "jinja/syntax/ast_walk.h"
+
 namespace velloquin::jinja {
 
 namespace {
@@ -139,95 +141,10 @@ class Walker {
     }
   }
 
-  void visit_args(const std::vector<Arg>& args) {
-    for (const auto& arg : args) visit(arg.value.get());
-  }
-
   void visit(const Expr* e) {
     if (e == nullptr) return;
-    switch (e->kind) {
-      case ExprKind::Const:
-        break;
-      case ExprKind::Var:
-        read(static_cast<const VarExpr*>(e)->name);
-        break;
-      case ExprKind::List:
-        for (const auto& item : static_cast<const ListExpr*>(e)->items) visit(item.get());
-        break;
-      case ExprKind::Map: {
-        const auto* m = static_cast<const MapExpr*>(e);
-        for (std::size_t i = 0; i < m->keys.size(); ++i) {
-          visit(m->keys[i].get());
-          visit(m->values[i].get());
-        }
-        break;
-      }
-      case ExprKind::Neg:
-      case ExprKind::Not:
-        visit(static_cast<const UnaryExpr*>(e)->operand.get());
-        break;
-      case ExprKind::Arith: {
-        const auto* a = static_cast<const ArithExpr*>(e);
-        visit(a->left.get());
-        visit(a->right.get());
-        break;
-      }
-      case ExprKind::And:
-      case ExprKind::Or: {
-        const auto* l = static_cast<const LogicExpr*>(e);
-        visit(l->left.get());
-        visit(l->right.get());
-        break;
-      }
-      case ExprKind::Compare: {
-        const auto* c = static_cast<const CompareExpr*>(e);
-        visit(c->first.get());
-        for (const auto& r : c->rest) visit(r.second.get());
-        break;
-      }
-      case ExprKind::Cond: {
-        const auto* c = static_cast<const CondExpr*>(e);
-        visit(c->then.get());
-        visit(c->cond.get());
-        visit(c->otherwise.get());
-        break;
-      }
-      case ExprKind::GetAttr:
-        visit(static_cast<const GetAttrExpr*>(e)->object.get());
-        break;
-      case ExprKind::GetItem: {
-        const auto* g = static_cast<const GetItemExpr*>(e);
-        visit(g->object.get());
-        visit(g->index.get());
-        break;
-      }
-      case ExprKind::Slice: {
-        const auto* s = static_cast<const SliceExpr*>(e);
-        visit(s->object.get());
-        visit(s->start.get());
-        visit(s->stop.get());
-        visit(s->step.get());
-        break;
-      }
-      case ExprKind::Call: {
-        const auto* c = static_cast<const CallExpr*>(e);
-        visit(c->callee.get());
-        visit_args(c->args);
-        break;
-      }
-      case ExprKind::Filter: {
-        const auto* f = static_cast<const FilterExpr*>(e);
-        visit(f->object.get());
-        visit_args(f->args);
-        break;
-      }
-      case ExprKind::Test: {
-        const auto* t = static_cast<const TestExpr*>(e);
-        visit(t->object.get());
-        visit_args(t->args);
-        break;
-      }
-    }
+    if (e->kind == ExprKind::Var) read(static_cast<const VarExpr*>(e)->name);
+    for_each_operand(*e, [&](const Expr& operand) { visit(&operand); });
   }
 
   std::vector<std::unordered_set<std::string_view>> scopes_;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "jinja/runtime/functions.h"
+#include "jinja/value/function_table.h"
 #include "jinja/value/value.h"
 
 namespace velloquin::jinja {

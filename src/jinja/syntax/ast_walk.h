@@ -7,7 +7,10 @@
 
 namespace velloquin::jinja {
 
-// Calls visit(const Expr&) on each operand of `e` that is present, in source order.
+// Calls visit(const Expr&) on each operand of `e` that is present, in the order they are
+// evaluated: source order, except that `a if b else c` reads its condition first. The parser's
+// nesting heights, the evaluator's error lines, the analysis of undeclared names and the guard
+// all walk operands through this one function.
 template <class Visit>
 void for_each_operand(const Expr& e, Visit&& visit) {
   auto one = [&](const ExprPtr& operand) {
@@ -52,8 +55,8 @@ void for_each_operand(const Expr& e, Visit&& visit) {
     }
     case ExprKind::Cond: {
       const auto& c = static_cast<const CondExpr&>(e);
-      one(c.then);
       one(c.cond);
+      one(c.then);
       one(c.otherwise);
       break;
     }

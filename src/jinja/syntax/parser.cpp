@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/try.h"
+#include "jinja/syntax/ast_walk.h"
 #include "jinja/syntax/lexer.h"
 #include "jinja/syntax/token.h"
 
@@ -31,79 +32,11 @@ Error too_deep() {
   return syntax_error("template exceeds maximum recursion limits");
 }
 
-std::uint32_t height(const ExprPtr& e) {
-  return e ? e->height : 0;
-}
-
-std::uint32_t args_height(const std::vector<Arg>& args) {
-  std::uint32_t h = 0;
-  for (const auto& a : args) h = std::max(h, height(a.value));
-  return h;
-}
-
+// The height of the tallest operand (0 for a leaf).
 std::uint32_t children_height(const Expr& e) {
-  switch (e.kind) {
-    case ExprKind::Const:
-    case ExprKind::Var:
-      return 0;
-    case ExprKind::List: {
-      std::uint32_t h = 0;
-      for (const auto& i : static_cast<const ListExpr&>(e).items) h = std::max(h, height(i));
-      return h;
-    }
-    case ExprKind::Map: {
-      const auto& m = static_cast<const MapExpr&>(e);
-      std::uint32_t h = 0;
-      for (const auto& i : m.keys) h = std::max(h, height(i));
-      for (const auto& i : m.values) h = std::max(h, height(i));
-      return h;
-    }
-    case ExprKind::Neg:
-    case ExprKind::Not:
-      return height(static_cast<const UnaryExpr&>(e).operand);
-    case ExprKind::Arith: {
-      const auto& a = static_cast<const ArithExpr&>(e);
-      return std::max(height(a.left), height(a.right));
-    }
-    case ExprKind::And:
-    case ExprKind::Or: {
-      const auto& a = static_cast<const LogicExpr&>(e);
-      return std::max(height(a.left), height(a.right));
-    }
-    case ExprKind::Compare: {
-      const auto& c = static_cast<const CompareExpr&>(e);
-      std::uint32_t h = height(c.first);
-      for (const auto& r : c.rest) h = std::max(h, height(r.second));
-      return h;
-    }
-    case ExprKind::Cond: {
-      const auto& c = static_cast<const CondExpr&>(e);
-      return std::max({height(c.cond), height(c.then), height(c.otherwise)});
-    }
-    case ExprKind::GetAttr:
-      return height(static_cast<const GetAttrExpr&>(e).object);
-    case ExprKind::GetItem: {
-      const auto& g = static_cast<const GetItemExpr&>(e);
-      return std::max(height(g.object), height(g.index));
-    }
-    case ExprKind::Slice: {
-      const auto& s = static_cast<const SliceExpr&>(e);
-      return std::max({height(s.object), height(s.start), height(s.stop), height(s.step)});
-    }
-    case ExprKind::Call: {
-      const auto& c = static_cast<const CallExpr&>(e);
-      return std::max(height(c.callee), args_height(c.args));
-    }
-    case ExprKind::Filter: {
-      const auto& f = static_cast<const FilterExpr&>(e);
-      return std::max(height(f.object), args_height(f.args));
-    }
-    case ExprKind::Test: {
-      const auto& t = static_cast<const TestExpr&>(e);
-      return std::max(height(t.object), args_height(t.args));
-    }
-  }
-  return 0;
+  std::uint32_t h = 0;
+  for_each_operand(e, [&](const Expr& operand) { h = std::max(h, operand.height); });
+  return h;
 }
 
 // Built from literals only: the operands for which `and` folds at compile time.

@@ -5,8 +5,8 @@
 
 #include "base/result.h"
 #include "jinja/error.h"
-#include "jinja/runtime/functions.h"
 #include "jinja/syntax/ast.h"
+#include "jinja/value/function_table.h"
 
 namespace velloquin::jinja {
 

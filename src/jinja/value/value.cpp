@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
-#include "jinja/runtime/functions.h"
+#include "jinja/value/object.h"
 #include "jinja/value/value_data.h"
 
 namespace velloquin::jinja {

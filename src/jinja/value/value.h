@@ -46,7 +46,7 @@ std::string_view kind_name(ValueKind kind);
 
 class Value;
 class Map;
-class Object;  // functions.h
+class Object;  // object.h
 using MapEntries = std::vector<std::pair<Value, Value>>;
 
 // Base of everything a value shares on the heap.

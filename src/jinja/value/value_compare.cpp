@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/nesting_guard.h"
-#include "jinja/runtime/functions.h"
+#include "jinja/value/object.h"
 #include "jinja/value/value.h"
 #include "jinja/value/value_data.h"
 #include "jinja/value/value_ops.h"

@@ -6,7 +6,7 @@
 #include "base/debug_quote.h"
 #include "base/nesting_guard.h"
 #include "base/utf8.h"
-#include "jinja/runtime/functions.h"
+#include "jinja/value/object.h"
 #include "jinja/value/value.h"
 #include "jinja/value/value_data.h"
 

@@ -7,7 +7,7 @@
 #include "base/markup_escape.h"
 #include "base/try.h"
 #include "base/utf8.h"
-#include "jinja/runtime/functions.h"
+#include "jinja/value/object.h"
 #include "jinja/value/value_data.h"
 #include "jinja/value/work_meter.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "jinja/runtime/functions.h"
+#include "jinja/value/object.h"
 #include "jinja/value/value.h"
 
 namespace velloquin::jinja {

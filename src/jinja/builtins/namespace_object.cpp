@@ -1,7 +1,7 @@
 // The mutable namespace object of `namespace()`.
 #include <map>
 
-#include "jinja/runtime/functions.h"
+#include "jinja/builtins/builtin_globals.h"
 #include "jinja/value/value_data.h"
 #include "jinja/value/value_ops.h"
 
