@@ -54,7 +54,7 @@ std::size_t units_for(const Args& args) {
   return units;
 }
 
-Error recursion_limit() {
+[[gnu::cold]] Error recursion_limit() {
   return invalid_operation("recursion limit exceeded");
 }
 
@@ -231,6 +231,7 @@ bool unpackable(const Value& v) {
 Evaluator::Evaluator(const Environment& env, std::string_view template_name, AutoEscape escape,
                      Value root, Interruption* interruption)
     : env_(env),
+      stack_(StackLimit::current()),
       name_(template_name),
       escape_(escape),
       initial_escape_(escape),
@@ -324,6 +325,8 @@ Result<const Value*, Error> Evaluator::eval_ref(const Expr& expr, Value& scratch
 }
 
 Result<const Value*, Error> Evaluator::get_attr_ref(const GetAttrExpr& g, Value& scratch) {
+  if (stack_.reached()) [[unlikely]]
+    return err(recursion_limit());
   VQ_TRY(const Value* base, eval_ref(*g.object, scratch));
   // A map that lives outside `scratch` (in a variable, a constant, an enclosing value) outlives
   // this expression: its entry is used where it is.
@@ -427,6 +430,8 @@ Result<void, Error> Evaluator::render(const Body& body, std::string& out) {
 }
 
 Result<void, Error> Evaluator::render_body(const Body& body, std::string& out) {
+  if (stack_.reached()) [[unlikely]]
+    return err(recursion_limit());
   for (const auto& stmt : body) {
     if (stmt->kind == StmtKind::Text) {
       out += static_cast<const TextStmt&>(*stmt).text;
@@ -659,6 +664,8 @@ ValueResult Evaluator::eval(const Expr& expr) {
 // Each kind is its own function: only the one in use sits on the stack, which keeps the
 // frames of deep recursion (loop recursion, nested expressions) small.
 ValueResult Evaluator::eval_inner(const Expr& expr) {
+  if (stack_.reached()) [[unlikely]]
+    return err(recursion_limit());
   switch (expr.kind) {
     case ExprKind::Const:
       return static_cast<const ConstExpr&>(expr).value;
@@ -964,6 +971,8 @@ const TestFunction* Evaluator::resolve_test(const TestExpr& expr) const {
 }
 
 ValueResult Evaluator::eval_filter(const FilterExpr& expr, const Value* captured) {
+  if (stack_.reached()) [[unlikely]]
+    return err(recursion_limit());
   Args args = fresh_args();
   if (expr.object) {
     if (expr.object->kind == ExprKind::Filter) {
