@@ -20,6 +20,13 @@ class NamespaceObject : public Object {
     }
   }
 
+  ~NamespaceObject() override {
+    std::vector<Value> values;
+    values.reserve(values_.size());
+    for (auto& [k, v] : values_) values.push_back(std::move(v));
+    release_nested(values);
+  }
+
   ValueKind kind() const override { return ValueKind::Map; }
   Value get_attr(std::string_view name) const override {
     auto it = values_.find(name);

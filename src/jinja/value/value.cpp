@@ -148,39 +148,58 @@ void Value::set_heap(Tag tag, std::shared_ptr<HeapData> heap) {
 
 namespace {
 
-// The worklist of the outermost release of a container in progress on this thread, if any.
-thread_local std::vector<std::shared_ptr<HeapData>>* pending_release = nullptr;
+// The worklist of the outermost release in progress on this thread, if any.
+thread_local std::vector<Value>* pending_release = nullptr;
 
 }  // namespace
 
 bool is_container(const Value& v) {
-  return v.tag() >= Value::Tag::Seq;
+  switch (v.tag()) {
+    case Value::Tag::Seq:
+    case Value::Tag::Map:
+    case Value::Tag::Iterator:
+    case Value::Tag::Object:
+      return true;
+    default:
+      return false;
+  }
 }
 
-// A container may hold containers in turn, as deep as the data goes (a list in a list in a
-// list, a group whose grouper is a group): freed by recursion, a deep one would exhaust the
-// stack. The outermost release on a thread frees one container at a time from a worklist; a
-// container whose last reference goes while another is being freed joins that worklist instead
-// of being freed inside it. So every kind that holds values, now and later, is freed flat.
-void Value::release_last_container() noexcept {
-  if (pending_release != nullptr) {
-    try {
-      pending_release->push_back(std::move(u_.heap));
-    } catch (...) {
-      // Without memory for the worklist the container is freed where it stands.
-    }
-    u_.heap.~shared_ptr<HeapData>();
+void release_nested(std::vector<Value>& items) {
+  if (pending_release) {
+    for (auto& v : items)
+      if (is_container(v)) pending_release->push_back(std::move(v));
     return;
   }
-  std::vector<std::shared_ptr<HeapData>> pending;
+  std::vector<Value> pending;
+  for (auto& v : items)
+    if (is_container(v)) pending.push_back(std::move(v));
+  if (pending.empty()) return;
   pending_release = &pending;
-  u_.heap.~shared_ptr<HeapData>();
   while (!pending.empty()) {
-    std::shared_ptr<HeapData> next = std::move(pending.back());
+    // Released here; its own nested containers join the worklist instead of recursing.
+    Value v = std::move(pending.back());
     pending.pop_back();
-    next.reset();
   }
   pending_release = nullptr;
+}
+
+Map::~Map() {
+  // Inside a release already under way the nested containers join its worklist directly,
+  // without a list of their own.
+  if (pending_release) {
+    for (auto& [k, v] : entries_) {
+      if (is_container(k)) pending_release->push_back(std::move(k));
+      if (is_container(v)) pending_release->push_back(std::move(v));
+    }
+    return;
+  }
+  std::vector<Value> values;
+  for (auto& [k, v] : entries_) {
+    if (is_container(k)) values.push_back(std::move(k));
+    if (is_container(v)) values.push_back(std::move(v));
+  }
+  release_nested(values);
 }
 
 Value Value::silent_undefined() {
@@ -325,10 +344,26 @@ Value Value::range(std::int64_t start, std::int64_t step, std::size_t count) {
   return v;
 }
 
+// An object may hold values of any kind in any member (a group's grouper, a loop's items), so a
+// chain of objects is as deep as the data. The values share a reference of their own, whose end
+// hands the object to the worklist of release_nested, like the containers nested in sequences
+// and maps: no object, whatever its class, is freed by recursion through the ones it holds.
 Value Value::object(std::shared_ptr<Object> object) {
   Value v;
   if (!object) return v;
-  v.set_heap(Tag::Object, std::move(object));
+  HeapData* held = object.get();
+  auto last_value_gone = [keep = std::move(object)](HeapData*) mutable noexcept {
+    Value last;
+    last.set_heap(Tag::Object, std::move(keep));
+    try {
+      std::vector<Value> self;
+      self.push_back(std::move(last));
+      release_nested(self);
+    } catch (...) {
+      // Without memory for the worklist the object is freed where it stands.
+    }
+  };
+  v.set_heap(Tag::Object, std::shared_ptr<HeapData>(held, std::move(last_value_gone)));
   return v;
 }
 

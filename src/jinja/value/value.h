@@ -239,18 +239,10 @@ class Value {
  private:
   friend struct ValueAccess;
   void release() noexcept {
-    if (tag_ >= Tag::String) {
-      if (tag_ >= Tag::Seq && u_.heap.use_count() == 1) [[unlikely]]
-        release_last_container();
-      else
-        u_.heap.~shared_ptr<HeapData>();
-    }
+    if (tag_ >= Tag::String) u_.heap.~shared_ptr<HeapData>();
     tag_ = Tag::Undefined;
     flag_ = false;
   }
-  // Frees the sequence, map, iterator or object this value holds the last reference to,
-  // without recursing into what it holds (value.cpp).
-  void release_last_container() noexcept;
   void set_heap(Tag tag, std::shared_ptr<HeapData> heap);
   HeapData* heap() const { return u_.heap.get(); }
 
@@ -272,6 +264,7 @@ class Map : public HeapData {
  public:
   // `sorted`: the entries are in ascending key order (enables binary search).
   Map(MapEntries entries, bool sorted) : entries_(std::move(entries)), sorted_(sorted) {}
+  ~Map() override;
   const MapEntries& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
   bool sorted() const { return sorted_; }

@@ -9,8 +9,13 @@
 
 namespace velloquin::jinja {
 
+// Frees the containers nested in `items` without recursing once per level: a deep value
+// (a list in a list in a list ...) would otherwise exhaust the stack when released.
+void release_nested(std::vector<Value>& items);
+
 struct SeqData : HeapData {
   explicit SeqData(std::vector<Value> i) : items(std::move(i)) {}
+  ~SeqData() override { release_nested(items); }
   std::vector<Value> items;
 };
 
@@ -20,6 +25,7 @@ struct IterData : HeapData {
   bool sized = true;
   bool is_range = false;
   Value::RangeSpec range{0, 1, 0};
+  ~IterData() override { release_nested(items); }
 };
 
 }  // namespace velloquin::jinja

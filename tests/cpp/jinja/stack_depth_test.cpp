@@ -125,6 +125,10 @@ std::vector<Shape> shapes() {
       {"freed map", deep_value("{'k': ns.v}", "{{ ns.v|length }}"), output("1")},
       {"freed iterator", deep_value("[ns.v]|reverse", "{{ ns.v|list|length }}"), output("1")},
       {"freed objects", deep_value("namespace(v=ns.v)", "{{ ns.v.v is defined }}"), output("True")},
+      {"freed loops",
+       "{% set ns = namespace(v=[]) %}{% for i in range(100000) %}{% for x in [ns.v]|chain %}"
+       "{% set ns.v = loop %}{% endfor %}{% endfor %}{{ ns.v.length }}",
+       output("1")},
   };
 }
 
