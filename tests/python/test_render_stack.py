@@ -30,11 +30,13 @@ CASES = [
     ("tree data", TREE_BODY, 126, "n" * 126),
     ("bracketed expression", "{{ " + "(" * 70 + "1" + ")" * 70 + " }}", 0, "1"),
     ("negated expression", "{{ " + "not " * 398 + "1 }}", 0, "True"),
+    # Converting the data recurses too, before the engine sees it.
+    ("deep data", "{{ tree|length }}", 450, "1"),
 ]
 
 CHILD = textwrap.dedent("""
     import json, sys, threading
-    from velloquin import Prompt, PromptRenderError
+    from velloquin import LoadError, Prompt, PromptRenderError
 
     class Data:
         tree = None
@@ -61,7 +63,7 @@ CHILD = textwrap.dedent("""
     def run():
         try:
             outcome["text"] = prompt.render(data, unsafe_reveal_render_detail=True).text
-        except PromptRenderError as e:
+        except (LoadError, PromptRenderError) as e:
             outcome["error"] = str(e)
 
     if small:
@@ -91,4 +93,4 @@ def test_deep_recursion_ends_in_an_error_or_the_text(name, body, depth, expected
         assert main == {"text": expected}
     small = render_in_child(body, depth, small=True)
     # A small stack holds fewer levels: the same outcome, or the recursion error.
-    assert small == main or "recursion limit exceeded" in small["error"]
+    assert small == main or "recursion" in small["error"].lower()
