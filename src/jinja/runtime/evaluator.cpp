@@ -93,7 +93,10 @@ Result<std::shared_ptr<const std::vector<Value>>, Error> loop_items(const Value&
 // fails on line 2, and so does `{{ x\n ~ 'a' }}`.
 bool sets_no_line(const Expr& e);
 
+// Placing an error walks the failed expression, as tall as the parser allows; where the error
+// is the stack running out, the walk stops at the line found so far.
 std::uint32_t last_line(const Expr& e, std::uint32_t line) {
+  if (stack_exhausted()) return line;
   if (!sets_no_line(e)) line = e.line;
   auto after = [&](const Expr* operand) {
     if (operand != nullptr) line = last_line(*operand, line);
@@ -189,6 +192,7 @@ std::uint32_t last_line(const Expr& e, std::uint32_t line) {
 }
 
 bool sets_no_line(const Expr& e) {
+  if (stack_exhausted()) return false;
   auto literal = [](const ExprPtr& item) {
     return item->kind == ExprKind::Const || sets_no_line(*item);
   };
@@ -382,6 +386,8 @@ Result<void, Error> Evaluator::bind(const Target& target, const Value& value) {
       return located(o->set_attr(target.name, value), target.line);
     }
     case Target::Kind::Tuple: {
+      if (stack_.reached()) [[unlikely]]
+        return err(at_line(recursion_limit(), target.line));
       if (!unpackable(value)) {
         return err(at_line(Error(ErrorKind::CannotUnpack, "value is not iterable"), target.line));
       }

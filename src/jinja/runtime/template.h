@@ -37,7 +37,7 @@ class Template {
 
   // Names the template reads from its context without assigning them first (globals
   // included). Attribute chains are not tracked: both modes report root names.
-  std::set<std::string> undeclared_variables(bool nested) const;
+  Result<std::set<std::string>, Error> undeclared_variables(bool nested) const;
 
  private:
   Template(const Environment& env, std::string name, std::string source);

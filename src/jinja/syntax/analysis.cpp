@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/stack_guard.h"
+
 namespace velloquin::jinja {
 
 namespace {
@@ -13,6 +15,9 @@ class Walker {
   Walker() { scopes_.push_back({"self"}); }
 
   std::set<std::string> take() { return std::move(found_); }
+  // Whether the walk stopped short for want of stack, and in which statement.
+  bool exhausted() const { return exhausted_; }
+  std::uint32_t line() const { return line_; }
 
   void walk(const Body& body) {
     for (const auto& stmt : body) walk(*stmt);
@@ -55,7 +60,16 @@ class Walker {
     }
   }
 
+  // Every step into a statement or an expression asks for stack left: the tree is as tall as
+  // the parser allows, and a thread's stack may be small.
+  bool stop() {
+    if (!exhausted_ && stack_.reached()) exhausted_ = true;
+    return exhausted_;
+  }
+
   void walk(const Stmt& stmt) {
+    if (stop()) return;
+    line_ = stmt.line;
     switch (stmt.kind) {
       case StmtKind::Text:
         break;
@@ -130,7 +144,7 @@ class Walker {
   }
 
   void visit(const Expr* e) {
-    if (e == nullptr) return;
+    if (e == nullptr || stop()) return;
     switch (e->kind) {
       case ExprKind::Const:
         break;
@@ -218,13 +232,21 @@ class Walker {
 
   std::vector<std::vector<std::string_view>> scopes_;
   std::set<std::string> found_;
+  StackLimit stack_ = StackLimit::current();
+  bool exhausted_ = false;
+  std::uint32_t line_ = 0;
 };
 
 }  // namespace
 
-std::set<std::string> undeclared_names(const Body& body) {
+Result<std::set<std::string>, Error> undeclared_names(const Body& body) {
   Walker walker;
   walker.walk(body);
+  if (walker.exhausted()) {
+    Error too_deep(ErrorKind::SyntaxError, "template exceeds maximum recursion limits");
+    too_deep.set_location("", walker.line());
+    return err(std::move(too_deep));
+  }
   return walker.take();
 }
 

@@ -36,7 +36,8 @@ Outcome render_here(const std::string& source, const Value& root) {
   if (!added.ok()) return error(added.error().display());
   auto tmpl = env.get_template("t");
   if (!tmpl.ok()) return error(tmpl.error().display());
-  (void)(*tmpl)->undeclared_variables(false);
+  auto names = (*tmpl)->undeclared_variables(false);
+  if (!names.ok()) return error(names.error().display());
   auto rendered = (*tmpl)->render(root);
   if (!rendered.ok()) return error(rendered.error().display());
   return output(*rendered);

@@ -17,7 +17,7 @@ std::set<std::string> undeclared(const std::string& source) {
   auto added = env.add_template("kernel", source);
   EXPECT_TRUE(added.ok()) << source << ": " << added.error().display();
   if (!added.ok()) return {};
-  return (*env.get_template("kernel"))->undeclared_variables(false);
+  return (*env.get_template("kernel"))->undeclared_variables(false).value();
 }
 
 struct AnalysisCase {
@@ -86,7 +86,8 @@ TEST(Analysis, ReadsTheReferenceWouldMiss) {
 TEST(Analysis, NestedModeReportsRootsToo) {
   Environment env;
   ASSERT_TRUE(env.add_template("kernel", "{{ a.b.c }}").ok());
-  EXPECT_EQ((*env.get_template("kernel"))->undeclared_variables(true), std::set<std::string>{"a"});
+  EXPECT_EQ((*env.get_template("kernel"))->undeclared_variables(true).value(),
+            std::set<std::string>{"a"});
 }
 
 TEST(Analysis, GlobalNamesOfAFreshEnvironment) {
