@@ -1,10 +1,16 @@
 // Bounds the recursion of the functions that walk nested values (printing, comparing,
-// serialising), so that no value, however deep, can exhaust the stack.
+// serialising), so that no value, however deep, can exhaust the stack: by levels, and by the
+// stack the thread has left (a thread with a small stack runs out before the levels do).
 #pragma once
+
+#include "base/stack_guard.h"
 
 namespace velloquin::jinja {
 
 inline constexpr int kMaxValueNesting = 1000;
+// Levels walked before the stack is asked about: the common shallow values never ask, and so
+// few levels fit well within the stack's reserve.
+inline constexpr int kUncheckedValueNesting = 8;
 
 class NestingGuard {
  public:
@@ -12,7 +18,10 @@ class NestingGuard {
   ~NestingGuard() { --depth_; }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
-  bool too_deep() const { return depth_ > kMaxValueNesting; }
+  bool too_deep() const {
+    if (depth_ <= kUncheckedValueNesting) return false;
+    return depth_ > kMaxValueNesting || stack_exhausted();
+  }
 
  private:
   static inline thread_local int depth_ = 0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/try.h"
+#include "core/engine_error.h"
 #include "core/kernel_environment.h"
 #include "core/variant.h"
 #include "jinja/runtime/environment.h"
@@ -17,11 +18,14 @@ Result<Agreement, KernelError> required_roots(const PromptDefinition& definition
   VQ_TRY(auto arm, resolve_variant(definition, variant));
   // Compiled exactly as an unguarded render compiles it, so both fail alike.
   VQ_TRY(auto compiled, compile_kernel(std::string(arm.source)));
-  return Agreement{std::move(arm.label), template_roots(compiled)};
+  VQ_TRY(auto roots, template_roots(compiled));
+  return Agreement{std::move(arm.label), std::move(roots)};
 }
 
-std::set<std::string> template_roots(const KernelTemplate& compiled) {
-  std::set<std::string> roots = compiled.compiled->undeclared_variables();
+Result<std::set<std::string>, KernelError> template_roots(const KernelTemplate& compiled) {
+  auto found = compiled.compiled->undeclared_variables();
+  if (!found) return err(map_engine_error(std::move(found).error()));
+  std::set<std::string> roots = std::move(found).value();
   // Whatever the engine provides itself needs no declaration; asked of the environment, so a
   // global the engine adds later is covered too.
   for (const std::string& global : compiled.environment->global_names()) roots.erase(global);

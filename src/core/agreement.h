@@ -26,6 +26,6 @@ Result<Agreement, KernelError> required_roots(const PromptDefinition& definition
                                               std::optional<std::string_view> variant);
 
 // The root names of a template already compiled as an unguarded render compiles it.
-std::set<std::string> template_roots(const KernelTemplate& compiled);
+Result<std::set<std::string>, KernelError> template_roots(const KernelTemplate& compiled);
 
 }  // namespace velloquin::core

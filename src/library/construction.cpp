@@ -26,7 +26,9 @@ Result<std::set<std::string>, ConsumerError> arm_roots(const core::PromptDefinit
                                                        std::optional<std::string_view> variant,
                                                        std::string_view label) {
   if (const core::KernelTemplate* held = compiled.find(label, /*guarded=*/false)) {
-    return core::template_roots(*held);
+    auto roots = core::template_roots(*held);
+    if (!roots) return err(one_row(construction_row(std::move(roots).error())));
+    return std::move(roots).value();
   }
   auto agreement = core::required_roots(definition, variant);
   if (!agreement) return err(one_row(construction_row(std::move(agreement).error())));

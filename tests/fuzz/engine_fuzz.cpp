@@ -5,7 +5,10 @@
 //
 // Every input is also read as a stream of choices that builds a second template
 // (expression_shapes.h): filters, tests and operators over the results of other filters, on a
-// value of every kind, rendered with a context of every kind. It is checked the same way.
+// value of every kind, rendered with a context of every kind. It is checked the same way. The
+// same bytes, read again from the start, build a third: statements, filter chains, prefix operators
+// and loop recursion nested inside each other, rendered on a thread with a 256 KiB stack, so that a
+// recursion the engine does not bound by the stack it has is a crash here.
 //
 // Inputs with a number of six digits or more are passed over: that is how a template asks, in
 // a few bytes, for a 100 MB string or 100,000 loop turns, which the engine allows and which take
@@ -20,6 +23,7 @@
 #include "fuzz_support.h"
 #include "jinja/runtime/environment.h"
 #include "jinja/runtime/template.h"
+#include "small_stack.h"
 
 namespace {
 
@@ -74,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const nlohmann::json shape_context = nlohmann::json::parse(velloquin::fuzz::kShapeContext);
   velloquin::fuzz::ByteChooser chooser(input);
   check_render(velloquin::fuzz::ShapeBuilder(chooser).template_source(kShapeDepth), shape_context);
+  velloquin::fuzz::ByteChooser nesting(input);
+  const std::string nested = velloquin::fuzz::ShapeBuilder(nesting).nested_template();
+  velloquin::fuzz::run_with_stack(velloquin::fuzz::kSmallStack,
+                                  [&] { check_render(nested, shape_context); });
 
   if (has_long_number(input)) return -1;
   const std::size_t split = input.find('\0');

@@ -15,7 +15,8 @@ namespace velloquin::fuzz {
 // The context the generated templates render with: a root of every kind data can have.
 inline constexpr std::string_view kShapeContext =
     R"({"x": [1, [2, "a"], {"k": null}], "s": "ab", "n": 3, "f": 1.5, "z": null, "t": true,)"
-    R"( "e": [], "m": {"a": 1, "b": [2, 3]}, "users": [{"a": 1, "b": "x"}, {"a": 2}]})";
+    R"( "e": [], "m": {"a": 1, "b": [2, 3]}, "users": [{"a": 1, "b": "x"}, {"a": 2}],)"
+    R"( "tree": [{"c": [{"c": [{"c": []}]}, {"c": []}]}]})";
 
 // Leaves: literals, context roots and the results of filters and calls that make the rarer
 // kinds (iterators sized and unsized, ranges, namespaces, safe strings, callables, undefined).
@@ -167,6 +168,20 @@ inline constexpr std::array<std::string_view, 12> kShapeStatements = {
     "{{ {'k': @} }}",
 };
 
+// Blocks that nest: "@" is the body.
+inline constexpr std::array<std::string_view, 8> kShapeBlocks = {
+    "{% if true %}@{% endif %}",       "{% if false %}{% else %}@{% endif %}",
+    "{% for i in [1] %}@{% endfor %}", "{% for i in [1, 0] if i %}@{% else %}{% endfor %}",
+    "{% with w = 1 %}@{% endwith %}",  "{% filter upper %}@{% endfilter %}",
+    "{% set b %}@{% endset %}{{ b }}", "{% autoescape true %}@{% endautoescape %}",
+};
+
+// Prefixes and filters that chain without end.
+inline constexpr std::array<std::string_view, 4> kShapePrefixes = {"not ", "-", "(", "[["};
+inline constexpr std::array<std::string_view, 6> kShapeChainFilters = {
+    "|string", "|trim", "|lower", "|safe", "|escape", "|list|join",
+};
+
 // Builds one template; `Chooser` answers pick(n) with a number below n.
 template <class Chooser>
 class ShapeBuilder {
@@ -175,6 +190,37 @@ class ShapeBuilder {
 
   std::string template_source(int depth) {
     return fill(kShapeStatements[pick(kShapeStatements)], depth);
+  }
+
+  // Statements, filter chains, prefix operators and loop recursion inside each other, each as
+  // deep as the choices ask: the stack a render needs is their product, which no one limit
+  // on one kind of nesting bounds.
+  std::string nested_template() {
+    const std::size_t recursion = chooser_.pick(3);
+    std::string core = recursion == 0   ? operand(2)
+                       : recursion == 1 ? std::string("loop([1])")
+                                        : std::string("loop(x.c)");
+    const std::string_view prefix = kShapePrefixes[pick(kShapePrefixes)];
+    const std::size_t prefixes = chooser_.pick(64);
+    std::string expr;
+    for (std::size_t i = 0; i < prefixes; ++i) expr += prefix;
+    expr += core;
+    for (std::size_t i = 0; i < prefixes; ++i) {
+      if (prefix == "(") expr += ")";
+      if (prefix == "[[") expr += "]]";
+    }
+    const std::size_t filters = chooser_.pick(64);
+    for (std::size_t i = 0; i < filters; ++i) expr += kShapeChainFilters[pick(kShapeChainFilters)];
+    std::string body = "{{ " + expr + " }}";
+    const std::size_t blocks = chooser_.pick(48);
+    for (std::size_t i = 0; i < blocks; ++i) {
+      const std::string_view block = kShapeBlocks[pick(kShapeBlocks)];
+      const std::size_t at = block.find('@');
+      body = std::string(block.substr(0, at)) + body + std::string(block.substr(at + 1));
+    }
+    if (recursion == 1) return "{% for x in [1] recursive %}" + body + "{% endfor %}";
+    if (recursion == 2) return "{% for x in tree recursive %}" + body + "{% endfor %}";
+    return body;
   }
 
   std::string operand(int depth) {

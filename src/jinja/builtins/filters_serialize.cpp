@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/stack_guard.h"
 #include "base/try.h"
 #include "base/utf8.h"
 #include "jinja/builtins/builtin_filters.h"
@@ -98,7 +99,7 @@ class JsonWriter {
       : indent_(indent), html_safe_(html_safe) {}
 
   velloquin::Result<void, Error> write(const Value& v, std::size_t depth) {
-    if (depth > 500) return err(invalid_operation("cannot serialize to JSON"));
+    if (depth > 500 || stack_exhausted()) return err(invalid_operation("cannot serialize to JSON"));
     VQ_CHECK(pace_.at(out_.size()));
     switch (v.kind()) {
       case ValueKind::Undefined:

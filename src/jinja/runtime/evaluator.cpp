@@ -48,7 +48,7 @@ std::size_t units_for(const Args& args) {
   return units;
 }
 
-Error recursion_limit() {
+[[gnu::cold]] Error recursion_limit() {
   return invalid_operation("recursion limit exceeded");
 }
 
@@ -87,7 +87,10 @@ Result<std::shared_ptr<const std::vector<Value>>, Error> loop_items(const Value&
 // fails on line 2, and so does `{{ x\n ~ 'a' }}`.
 bool sets_no_line(const Expr& e);
 
+// Placing an error walks the failed expression, as tall as the parser allows; where the error
+// is the stack running out, the walk stops at the line found so far.
 std::uint32_t last_line(const Expr& e, std::uint32_t line) {
+  if (stack_exhausted()) return line;
   if (sets_no_line(e)) return line;
   line = e.line;
   for_each_operand(e, [&](const Expr& operand) { line = last_line(operand, line); });
@@ -95,6 +98,7 @@ std::uint32_t last_line(const Expr& e, std::uint32_t line) {
 }
 
 bool sets_no_line(const Expr& e) {
+  if (stack_exhausted()) return false;
   auto literal = [](const ExprPtr& item) {
     return item->kind == ExprKind::Const || sets_no_line(*item);
   };
@@ -137,6 +141,7 @@ bool unpackable(const Value& v) {
 Evaluator::Evaluator(const Environment& env, std::string_view template_name, AutoEscape escape,
                      Value root, Interruption* interruption)
     : env_(env),
+      stack_(StackLimit::current()),
       name_(template_name),
       escape_(escape),
       initial_escape_(escape),
@@ -228,6 +233,8 @@ Result<const Value*, Error> Evaluator::eval_ref(const Expr& expr, Value& scratch
 }
 
 Result<const Value*, Error> Evaluator::get_attr_ref(const GetAttrExpr& g, Value& scratch) {
+  if (stack_.reached()) [[unlikely]]
+    return err(recursion_limit());
   VQ_TRY(const Value* base, eval_ref(*g.object, scratch));
   // A map that lives outside `scratch` (in a variable, a constant, an enclosing value) outlives
   // this expression: its entry is used where it is.
@@ -274,6 +281,8 @@ Result<void, Error> Evaluator::bind(const Target& target, const Value& value) {
       return located(o->set_attr(target.name, value), target.line);
     }
     case Target::Kind::Tuple: {
+      if (stack_.reached()) [[unlikely]]
+        return err(at_line(recursion_limit(), target.line));
       if (!unpackable(value)) {
         return err(at_line(Error(ErrorKind::CannotUnpack, "value is not iterable"), target.line));
       }
@@ -333,6 +342,8 @@ Result<void, Error> Evaluator::render(const Body& body, std::string& out) {
 }
 
 Result<void, Error> Evaluator::render_body(const Body& body, std::string& out) {
+  if (stack_.reached()) [[unlikely]]
+    return err(recursion_limit());
   // A step for the body and one for each of its statements, spent before they run.
   if (!meter_.take(1 + body.size())) [[unlikely]] {
     auto asked = meter_.checkpoint();
@@ -578,6 +589,8 @@ ValueResult Evaluator::eval_after_check(const Expr& expr) {
 // Each kind is its own function: only the one in use sits on the stack, which keeps the
 // frames of deep recursion (loop recursion, nested expressions) small.
 ValueResult Evaluator::eval_inner(const Expr& expr) {
+  if (stack_.reached()) [[unlikely]]
+    return err(recursion_limit());
   switch (expr.kind) {
     case ExprKind::Const:
       return static_cast<const ConstExpr&>(expr).value;
@@ -917,6 +930,8 @@ const TestFunction* Evaluator::resolve_test(const TestExpr& expr) const {
 }
 
 ValueResult Evaluator::eval_filter(const FilterExpr& expr, const Value* captured) {
+  if (stack_.reached()) [[unlikely]]
+    return err(recursion_limit());
   Args args = fresh_args();
   if (expr.object) {
     if (expr.object->kind == ExprKind::Filter) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/stack_guard.h"
 #include "jinja/runtime/frame_locals.h"
 #include "jinja/runtime/interruption.h"
 #include "jinja/syntax/ast.h"
@@ -130,6 +131,11 @@ class Evaluator final : public State {
   [[gnu::noinline]] Result<void, Error> account_output(const std::string& out);
 
   const Environment& env_;
+  // Asked at every statement and expression entered (and along attribute and filter chains),
+  // the paths every recursion of a render takes: the render fails while the thread's stack
+  // still has room, however the recursion is built (loop recursion, nested blocks, filters,
+  // operators).
+  StackLimit stack_;
   std::string_view name_;
   AutoEscape escape_;
   AutoEscape initial_escape_;

@@ -92,11 +92,13 @@ Result<std::string, Error> Template::render(Value root, Interruption* interrupti
   }
 }
 
-std::set<std::string> Template::undeclared_variables() const {
+Result<std::set<std::string>, Error> Template::undeclared_variables() const {
   try {
-    return undeclared_names(body_);
+    auto names = undeclared_names(body_);
+    if (!names.ok()) return err(named(std::move(names).error(), name_));
+    return names;
   } catch (const std::exception&) {
-    return {};
+    return std::set<std::string>{};
   }
 }
 

@@ -45,7 +45,7 @@ class Template {
 
   // Names the template reads from its context without assigning them first (globals
   // included). Attribute chains are not tracked: only root names are reported.
-  std::set<std::string> undeclared_variables() const;
+  Result<std::set<std::string>, Error> undeclared_variables() const;
 
  private:
   Template(const Environment& env, std::string name, std::string source);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/stack_guard.h"
 #include "jinja/syntax/ast_walk.h"
 
 namespace velloquin::jinja {
@@ -23,6 +24,9 @@ class Walker {
   }
 
   std::set<std::string> take() { return std::move(found_); }
+  // Whether the walk stopped short for want of stack, and in which statement.
+  bool exhausted() const { return exhausted_; }
+  std::uint32_t line() const { return line_; }
 
   void walk(const Body& body) {
     for (const auto& stmt : body) walk(*stmt);
@@ -68,7 +72,16 @@ class Walker {
     }
   }
 
+  // Every step into a statement or an expression asks for stack left: the tree is as tall as
+  // the parser allows, and a thread's stack may be small.
+  bool stop() {
+    if (!exhausted_ && stack_.reached()) exhausted_ = true;
+    return exhausted_;
+  }
+
   void walk(const Stmt& stmt) {
+    if (stop()) return;
+    line_ = stmt.line;
     switch (stmt.kind) {
       case StmtKind::Text:
         break;
@@ -142,7 +155,7 @@ class Walker {
   }
 
   void visit(const Expr* e) {
-    if (e == nullptr) return;
+    if (e == nullptr || stop()) return;
     if (e->kind == ExprKind::Var) read(static_cast<const VarExpr*>(e)->name);
     for_each_operand(*e, [&](const Expr& operand) { visit(&operand); });
   }
@@ -150,13 +163,21 @@ class Walker {
   std::vector<std::unordered_set<std::string_view>> scopes_;
   std::unordered_map<std::string_view, std::size_t> bindings_;
   std::set<std::string> found_;
+  StackLimit stack_ = StackLimit::current();
+  bool exhausted_ = false;
+  std::uint32_t line_ = 0;
 };
 
 }  // namespace
 
-std::set<std::string> undeclared_names(const Body& body) {
+Result<std::set<std::string>, Error> undeclared_names(const Body& body) {
   Walker walker;
   walker.walk(body);
+  if (walker.exhausted()) {
+    Error too_deep(ErrorKind::SyntaxError, "template exceeds maximum recursion limits");
+    too_deep.set_location("", walker.line());
+    return err(std::move(too_deep));
+  }
   return walker.take();
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/stack_guard.h"
 #include "base/try.h"
 #include "jinja/syntax/ast_walk.h"
 #include "jinja/syntax/lexer.h"
@@ -251,7 +252,7 @@ class Parser {
   }
 
   Result<StmtPtr, Error> parse_stmt() {
-    if (++depth_ > kMaxNesting) return err(too_deep());
+    if (++depth_ > kMaxNesting || stack_.reached()) return err(too_deep());
     auto r = parse_stmt_inner();
     --depth_;
     return r;
@@ -503,7 +504,7 @@ class Parser {
   }
 
   Result<Target, Error> parse_assignment(bool dotted) {
-    if (++other_depth_ > kMaxOtherNesting) return err(too_deep());
+    if (++other_depth_ > kMaxOtherNesting || stack_.reached()) return err(too_deep());
     auto r = parse_assignment_inner(dotted);
     --other_depth_;
     return r;
@@ -534,7 +535,7 @@ class Parser {
   // --- expressions --------------------------------------------------------------------------
 
   Result<ExprPtr, Error> parse_expr() {
-    if (++depth_ > kMaxNesting) return err(too_deep());
+    if (++depth_ > kMaxNesting || stack_.reached()) return err(too_deep());
     auto r = parse_cond();
     --depth_;
     return r;
@@ -550,7 +551,7 @@ class Parser {
       VQ_TRY(cond->cond, parse_or());
       VQ_TRY(bool has_else, skip_word("else"));
       if (has_else) {
-        if (++other_depth_ > kMaxOtherNesting) return err(too_deep());
+        if (++other_depth_ > kMaxOtherNesting || stack_.reached()) return err(too_deep());
         auto otherwise = parse_cond();
         --other_depth_;
         VQ_TRY(cond->otherwise, std::move(otherwise));
@@ -907,7 +908,7 @@ class Parser {
   }
 
   Result<ExprPtr, Error> parse_primary() {
-    if (++depth_ > kMaxNesting) return err(too_deep());
+    if (++depth_ > kMaxNesting || stack_.reached()) return err(too_deep());
     auto r = parse_primary_inner();
     --depth_;
     return r;
@@ -1025,6 +1026,9 @@ class Parser {
   State state_ = State::End;
   std::optional<Error> error_;
   std::uint32_t last_line_ = 0;
+  // Every recursive entry counts one level and asks for stack left: the levels bound what a
+  // template may nest, the stack what the thread can hold.
+  StackLimit stack_ = StackLimit::current();
   int depth_ = 0;
   int other_depth_ = 0;
 };

@@ -438,10 +438,26 @@ Value Value::range(std::int64_t start, std::int64_t step, std::size_t count) {
   return v;
 }
 
+// An object may hold values of any kind in any member (a group's grouper, a loop's items), so a
+// chain of objects is as deep as the data. The values share a reference of their own, whose end
+// hands the object to the worklist of release_nested, like the containers nested in sequences
+// and maps: no object, whatever its class, is freed by recursion through the ones it holds.
 Value Value::object(std::shared_ptr<Object> object) {
   Value v;
   if (!object) return v;
-  v.set_heap(Tag::Object, std::move(object));
+  HeapData* held = object.get();
+  auto last_value_gone = [keep = std::move(object)](HeapData*) mutable noexcept {
+    Value last;
+    last.set_heap(Tag::Object, std::move(keep));
+    try {
+      std::vector<Value> self;
+      self.push_back(std::move(last));
+      release_nested(self);
+    } catch (...) {
+      // Without memory for the worklist the object is freed where it stands.
+    }
+  };
+  v.set_heap(Tag::Object, std::shared_ptr<HeapData>(held, std::move(last_value_gone)));
   return v;
 }
 

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "base/result.h"
+#include "base/stack_guard.h"
 #include "base/try.h"
 #include "python/convert/marshal_error.h"
 #include "python/support/error_text.h"
@@ -67,15 +68,22 @@ inline constexpr std::string_view kBytes =
 // Bounds the depth of nesting, so that deeply nested or self-containing data fails with
 // RecursionError instead of exhausting the C stack. The interpreter's own limit on C recursion
 // (10,000 levels in CPython 3.13) allows more levels than a thread's stack holds frames of a
-// walk, so a walk also keeps its own count, well inside any stack; past it the error is the
+// walk, so a walk also keeps its own count, and asks for the stack the thread has left (a
+// thread started with a small stack holds fewer levels); past either the error is the
 // interpreter's, word for word.
 inline constexpr int kMaxWalkDepth = 1000;
 
 class DepthGuard {
  public:
-  explicit DepthGuard(const char* where) : entered_(Py_EnterRecursiveCall(where) == 0) {}
+  explicit DepthGuard(const char* where) {
+    if (stack_exhausted()) {
+      PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", where);
+      return;
+    }
+    entered_ = Py_EnterRecursiveCall(where) == 0;
+  }
   DepthGuard(const char* where, int& depth) : depth_(&depth) {
-    if (depth >= kMaxWalkDepth) {
+    if (depth >= kMaxWalkDepth || stack_exhausted()) {
       PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", where);
       return;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../fuzz/expression_shapes.h"
+#include "../../fuzz/small_stack.h"
 #include "render_support.h"
 
 namespace velloquin::jinja {
@@ -102,15 +103,17 @@ TEST(Robustness, RandomTokenSoupNeverCrashes) {
   }
 }
 
+struct RandomChooser {
+  std::mt19937 rng;
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  }
+};
+
 // The shapes of the engine fuzz target, from a fixed seed: an error always names its place, and
 // a template renders the same way twice.
 TEST(Robustness, RandomFiltersOverFiltersNeverCrash) {
-  struct RandomChooser {
-    std::mt19937 rng{11};
-    std::size_t pick(std::size_t n) {
-      return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
-    }
-  } chooser;
+  RandomChooser chooser{std::mt19937(11)};
   fuzz::ShapeBuilder shapes(chooser);
   const std::string context(fuzz::kShapeContext);
   for (int i = 0; i < 3000; ++i) {
@@ -121,6 +124,26 @@ TEST(Robustness, RandomFiltersOverFiltersNeverCrash) {
     }
     EXPECT_EQ(render(source, context), outcome) << source;
   }
+}
+
+// The fuzz target's nested shapes (blocks around filter chains around prefixes around loop
+// recursion), from a fixed seed, on a thread with a 256 KiB stack: each ends in its output or
+// an error that names its place.
+TEST(Robustness, RandomNestingOnASmallStackNeverCrashes) {
+  RandomChooser chooser{std::mt19937(13)};
+  fuzz::ShapeBuilder shapes(chooser);
+  const std::string context(fuzz::kShapeContext);
+  int limited = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string source = shapes.nested_template();
+    testing::Outcome outcome;
+    fuzz::run_with_stack(fuzz::kSmallStack, [&] { outcome = render(source, context); });
+    if (!outcome.ok) {
+      EXPECT_NE(outcome.text.find(" (in t:"), std::string::npos) << source;
+      if (outcome.text.find("recursion limit") != std::string::npos) ++limited;
+    }
+  }
+  EXPECT_GT(limited, 0);
 }
 
 }  // namespace

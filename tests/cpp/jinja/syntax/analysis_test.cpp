@@ -17,7 +17,7 @@ std::set<std::string> undeclared(const std::string& source) {
   auto added = env.add_template("kernel", source);
   EXPECT_TRUE(added.ok()) << source << ": " << added.error().display();
   if (!added.ok()) return {};
-  return (*env.get_template("kernel"))->undeclared_variables();
+  return (*env.get_template("kernel"))->undeclared_variables().value();
 }
 
 struct AnalysisCase {
@@ -106,7 +106,8 @@ TEST(Analysis, ScopesBindUntilTheyEnd) {
 TEST(Analysis, AttributeChainsReportTheirRoot) {
   Environment env;
   ASSERT_TRUE(env.add_template("kernel", "{{ a.b.c }}").ok());
-  EXPECT_EQ((*env.get_template("kernel"))->undeclared_variables(), std::set<std::string>{"a"});
+  EXPECT_EQ((*env.get_template("kernel"))->undeclared_variables().value(),
+            std::set<std::string>{"a"});
 }
 
 TEST(Analysis, GlobalNamesOfAFreshEnvironment) {
