@@ -135,7 +135,8 @@ class Text(pydantic.BaseModel):
 
 # Each takes seconds to minutes without an interruption, spent in steps the host was not asked
 # during: indexing into UTF-8 text, reversing slices and comparisons of long strings, one filter
-# building millions of items from one string, many `set` statements, a sort. Steps that are
+# building millions of items from one string, many `set` statements, a sort, a comparison of a
+# value whose parts are shared (2^40 values to walk). Steps that are
 # quick on their own (an index into text whose offsets are kept, a `set`) run in loops long enough
 # that only an interruption ends them.
 @pytest.mark.parametrize("body, s", [
@@ -149,7 +150,9 @@ class Text(pydantic.BaseModel):
     ("{{ s|list|sort|length }}", "zyxwvutsrq" * 900_000),
     ("{% for i in range(100000) %}" + "".join("{%% set a%d = 1 %%}" % i for i in range(120_000))
      + "{% endfor %}", ""),
-], ids=["index", "reverse", "compare", "list", "split", "lines", "sort", "sets"])
+    ("{% set ns = namespace(v=[]) %}{% for i in range(40) %}{% set ns.v = [ns.v, ns.v] %}"
+     "{% endfor %}{{ ns.v == ns.v|list }}", ""),
+], ids=["index", "reverse", "compare", "list", "split", "lines", "sort", "sets", "shared"])
 def test_long_steps_let_threads_run_and_interrupt_main_stop_them(body, s):
     prompt = Prompt({"name": "steps", "role": "user", "body": body,
                      "variables": {"s": {"type": "string", "trusted": True}}}, validators=Text)

@@ -356,7 +356,10 @@ Result<void, Error> Evaluator::render_body(const Body& body, std::string& out) {
       continue;
     }
     auto result = render_stmt(*stmt, out);
-    if (!result.ok()) {
+    // A walk that cannot fail (a comparison, a display) gives up with a made-up result once the
+    // host has said stop: the statement that ran it fails in its place.
+    if (!result.ok() || meter_.stopped()) [[unlikely]] {
+      if (result.ok()) result = err(meter_.stop_error());
       if (!result.error().template_name()) result.error().set_location("", stmt->line);
       return result;
     }

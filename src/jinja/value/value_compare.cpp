@@ -7,6 +7,7 @@
 #include "jinja/value/value.h"
 #include "jinja/value/value_data.h"
 #include "jinja/value/value_ops.h"
+#include "jinja/value/work_meter.h"
 
 namespace velloquin::jinja {
 
@@ -115,7 +116,7 @@ bool values_equal(const Value& a, const Value& b) {
   }
   ValueKind ka = a.kind(), kb = b.kind();
   NestingGuard guard;
-  if (guard.too_deep()) return ka == kb;
+  if (guard.too_deep() || walk_stopped()) return ka == kb;
   if (seq_like(ka) && seq_like(kb)) {
     return with_items(a, [&](const std::vector<Value>& x) {
       return with_items(b, [&](const std::vector<Value>& y) {
@@ -163,7 +164,7 @@ int compare_values(const Value& a, const Value& b) {
   ValueKind ka = a.kind(), kb = b.kind();
   if (ka != kb) return ka < kb ? -1 : 1;
   NestingGuard guard;
-  if (guard.too_deep()) return 0;
+  if (guard.too_deep() || walk_stopped()) return 0;
   switch (ka) {
     case ValueKind::Undefined:
     case ValueKind::None:

@@ -9,6 +9,7 @@
 #include "jinja/value/object.h"
 #include "jinja/value/value.h"
 #include "jinja/value/value_data.h"
+#include "jinja/value/work_meter.h"
 
 namespace velloquin::jinja {
 
@@ -180,7 +181,7 @@ void write_map(std::string& out, const Map& map) {
 void write_value(std::string& out, const Value& v, Form form) {
   using Tag = Value::Tag;
   NestingGuard guard;
-  if (guard.too_deep()) {
+  if (guard.too_deep() || walk_stopped() || out.size() > kMaxStringBytes) {
     out += "...";
     return;
   }
@@ -274,7 +275,7 @@ void write_pretty_list(std::string& out, const Items& items, int indent) {
 
 void write_pretty(std::string& out, const Value& v, int indent) {
   NestingGuard guard;
-  if (guard.too_deep()) {
+  if (guard.too_deep() || walk_stopped() || out.size() > kMaxStringBytes) {
     out += "...";
     return;
   }

@@ -41,8 +41,11 @@ WorkMeter* WorkMeter::current() {
 
 velloquin::Result<void, Error> WorkMeter::checkpoint() {
   left_ = kCheckInterval;
+  if (stop_) return err(*stop_);
   if (ask_ == nullptr) return {};
-  return ask_(host_);
+  auto asked = ask_(host_);
+  if (!asked.ok()) stop_ = asked.error();
+  return asked;
 }
 
 velloquin::Result<void, Error> within_bounds(const Value& value) {
@@ -60,6 +63,13 @@ velloquin::Result<void, Error> spend_work_of_render(std::size_t units) {
   WorkMeter* meter = current_meter;
   if (meter == nullptr) return {};
   return meter->spend(units);
+}
+
+bool walk_stopped() {
+  WorkMeter* meter = current_meter;
+  if (meter == nullptr) return false;
+  if (meter->stopped()) return true;
+  return meter->step() && !meter->checkpoint().ok();
 }
 
 velloquin::Result<void, Error> Pace::advance(std::size_t done) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "base/result.h"
@@ -62,12 +63,17 @@ class WorkMeter {
   // checkpoint() then asks.
   bool step() { return --left_ == 0; }
   [[gnu::noinline]] velloquin::Result<void, Error> checkpoint();
+  // Whether the host has said stop at some question: from then on the render only unwinds, and
+  // every later question gives the same error without asking again.
+  bool stopped() const { return stop_.has_value(); }
+  const Error& stop_error() const { return *stop_; }
 
   // The meter of the render running on this thread; null outside renders.
   static WorkMeter* current();
 
  private:
   std::size_t left_ = kCheckInterval;
+  std::optional<Error> stop_;
   Ask ask_;
   void* host_;
   WorkMeter* previous_;
@@ -90,6 +96,12 @@ inline constexpr std::size_t kBoundedBulk =
 velloquin::Result<void, Error> within_bounds(const Value& value);
 
 velloquin::Result<void, Error> spend_work_of_render(std::size_t units);
+
+// For the walks over nested values that cannot fail (comparison, display): one unit of work for
+// each value visited, since values that share their parts can make a short template walk for
+// hours. True once the host has said stop, and from then on at every visit, so the whole walk
+// unwinds at once; its result no longer matters, as the render fails at its next step.
+bool walk_stopped();
 
 // Spends `units` of the thread's render, if one is running.
 inline velloquin::Result<void, Error> spend_work(std::size_t units) {

@@ -73,10 +73,15 @@ TEST(Interruption, StopsEveryShapeOfLongRender) {
 
 // Each step of these is one operation walking or building millions of characters or items
 // (an index into UTF-8 text, a reversing slice, a comparison, a filter over a long string, a
-// sort, printing), or a statement that gets dearer with every name bound before it: without the
+// sort, printing, a walk over a value whose parts are shared), or a statement that gets dearer with
+// every name bound before it: without the
 // host each runs for seconds to hours. The host is asked from inside such a step, so the first
 // "stop" ends each one; the shapes of one filter over a given value can only be stopped from
 // inside that filter.
+const std::string kShared =
+    "{% set ns = namespace(v=[]) %}{% for i in range(40) %}{% set ns.v = [ns.v, ns.v] %}"
+    "{% endfor %}";
+
 TEST(Interruption, StopsLongStepsFromInside) {
   std::vector<Value> numbers;
   for (std::int64_t i = 0; i < 2'000'000; ++i) numbers.emplace_back(i * 7919 % 1'000'003);
@@ -120,6 +125,15 @@ TEST(Interruption, StopsLongStepsFromInside) {
       "{{ ('x' * 100000000)|length }}",
       "{{ ([1] * 10000000)|length }}",
       many_sets,
+      // A value whose parts are shared: 40 levels of [v, v] are 2^40 values to walk.
+      kShared + "{{ ns.v == ns.v|list }}",
+      kShared + "{{ ns.v < ns.v|list }}",
+      kShared + "{{ ns.v in [1, ns.v] }}",
+      kShared + "{{ [ns.v, ns.v|list]|sort|length }}",
+      kShared + "{{ ns.v }}",
+      kShared + "{{ ns.v|string|length }}",
+      kShared + "{{ ns.v|pprint|length }}",
+      kShared + "{{ ns.v|tojson|length }}",
   };
   for (const std::string& source : long_steps) {
     const Rendered rendered = render_with(source, 1, root);
