@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "definition/content.h"
+#include "definition/nesting_limits.h"
 #include "definition/prompt_definition.h"
 #include "definition/read_error.h"
 
@@ -98,7 +99,7 @@ class JsonTextCursor {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  int remaining_depth_ = 128;
+  std::size_t remaining_depth_ = kMaxDocumentNesting;
   std::string scratch_;
 };
 

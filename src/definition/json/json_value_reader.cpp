@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/try.h"
+#include "definition/nesting_limits.h"
 #include "definition/read_messages.h"
 #include "definition/record_reader.h"
 
@@ -12,9 +13,9 @@ namespace {
 using Json = nlohmann::json;
 using Unit = Result<void, ReadError>;
 
-// A `type` value nested deeper than this can match no variable type; the copy stops there so
-// that a hostile value cannot make the copy recurse without bound.
-constexpr int kContentDepth = 128;
+// A `type` value nested deeper than a document may nest can match no variable type; the copy
+// stops there so that a hostile value cannot make the copy recurse without bound.
+constexpr int kContentDepth = static_cast<int>(kMaxDocumentNesting);
 
 Content content_of(const Json& value, int depth) {
   switch (value.type()) {

@@ -7,11 +7,12 @@
 #include <optional>
 #include <string_view>
 
+#include "definition/nesting_limits.h"
 #include "definition/toml/toml_source.h"
 
 namespace velloquin::core {
 
-inline constexpr std::size_t kTomlNestingLimit = 128;
+inline constexpr std::size_t kTomlNestingLimit = kMaxDocumentNesting;
 
 // The span of the first key (or table header) that would open more than kTomlNestingLimit
 // tables, arrays and inline tables at once, counting the header's parts, the key's dotted parts

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "base/try.h"
+#include "definition/nesting_limits.h"
 #include "definition/yaml/yaml_error.h"
 #include "definition/yaml/yaml_events.h"
 #include "definition/yaml/yaml_path.h"
@@ -31,7 +32,7 @@ struct YamlReadState {
 
 class YamlNodeReader {
  public:
-  static constexpr std::uint8_t kDepthLimit = 128;
+  static constexpr std::uint8_t kDepthLimit = kMaxDocumentNesting;
   static_assert(kDepthLimit < kYamlLoadDepthLimit, "the loader must keep every reachable event");
 
   YamlNodeReader(YamlReadState& state, std::size_t& position, const YamlPath& path,

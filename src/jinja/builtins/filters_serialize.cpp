@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "jinja/builtins/builtin_filters.h"
 #include "jinja/builtins/builtin_support.h"
+#include "jinja/limits.h"
 
 namespace velloquin::jinja::filters {
 
@@ -99,7 +100,8 @@ class JsonWriter {
       : indent_(indent), html_safe_(html_safe) {}
 
   velloquin::Result<void, Error> write(const Value& v, std::size_t depth) {
-    if (depth > 500 || stack_exhausted()) return err(invalid_operation("cannot serialize to JSON"));
+    if (depth > kMaxJsonNesting || stack_exhausted())
+      return err(invalid_operation("cannot serialize to JSON"));
     VQ_CHECK(pace_.at(out_.size()));
     switch (v.kind()) {
       case ValueKind::Undefined:

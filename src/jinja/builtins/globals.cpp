@@ -3,13 +3,12 @@
 
 #include "base/try.h"
 #include "jinja/builtins/builtin_support.h"
+#include "jinja/limits.h"
 #include "jinja/value/value_ops.h"
 
 namespace velloquin::jinja::globals {
 
 namespace {
-
-constexpr std::int64_t kMaxRangeItems = 100'000;
 
 velloquin::Result<std::int64_t, Error> range_arg(const Value& v) {
   return arg_to_i64(v, "isize");

@@ -8,6 +8,7 @@
 
 #include "base/try.h"
 #include "jinja/builtins/builtin_support.h"
+#include "jinja/limits.h"
 #include "jinja/runtime/environment.h"
 #include "jinja/runtime/loop_object.h"
 #include "jinja/syntax/ast_walk.h"
@@ -16,9 +17,6 @@
 namespace velloquin::jinja {
 
 namespace {
-
-// Frames alive at once: the root, each active `with` and loop, each level of loop recursion.
-constexpr std::size_t kMaxFrames = 500;
 
 // Gives an error without a location the line of the construct that raised it.
 template <class R>

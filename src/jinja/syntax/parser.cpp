@@ -7,6 +7,7 @@
 
 #include "base/stack_guard.h"
 #include "base/try.h"
+#include "jinja/limits.h"
 #include "jinja/syntax/ast_walk.h"
 #include "jinja/syntax/lexer.h"
 #include "jinja/syntax/token.h"
@@ -15,13 +16,6 @@ namespace velloquin::jinja {
 
 namespace {
 
-// Statements, expressions and bracketed sub-expressions being parsed at once.
-constexpr int kMaxNesting = 150;
-// Other recursion of the parser (else-chains, bracketed assignment targets).
-constexpr int kMaxOtherNesting = 400;
-// Height of one expression tree, so that evaluating and freeing it stays shallow.
-constexpr std::uint32_t kMaxHeight = 400;
-constexpr std::size_t kMaxArguments = 2000;
 constexpr std::array<std::string_view, 8> kReservedNames = {"true", "True", "false", "False",
                                                             "none", "None", "loop",  "self"};
 
@@ -208,7 +202,7 @@ class Parser {
 
   Result<ExprPtr, Error> finish(ExprPtr e) {
     e->height = children_height(*e) + 1;
-    if (e->height > kMaxHeight) return err(too_deep());
+    if (e->height > kMaxExpressionHeight) return err(too_deep());
     return e;
   }
 
@@ -252,7 +246,7 @@ class Parser {
   }
 
   Result<StmtPtr, Error> parse_stmt() {
-    if (++depth_ > kMaxNesting || stack_.reached()) return err(too_deep());
+    if (++depth_ > kMaxParseNesting || stack_.reached()) return err(too_deep());
     auto r = parse_stmt_inner();
     --depth_;
     return r;
@@ -504,7 +498,7 @@ class Parser {
   }
 
   Result<Target, Error> parse_assignment(bool dotted) {
-    if (++other_depth_ > kMaxOtherNesting || stack_.reached()) return err(too_deep());
+    if (++other_depth_ > kMaxOtherParseNesting || stack_.reached()) return err(too_deep());
     auto r = parse_assignment_inner(dotted);
     --other_depth_;
     return r;
@@ -535,7 +529,7 @@ class Parser {
   // --- expressions --------------------------------------------------------------------------
 
   Result<ExprPtr, Error> parse_expr() {
-    if (++depth_ > kMaxNesting || stack_.reached()) return err(too_deep());
+    if (++depth_ > kMaxParseNesting || stack_.reached()) return err(too_deep());
     auto r = parse_cond();
     --depth_;
     return r;
@@ -551,7 +545,7 @@ class Parser {
       VQ_TRY(cond->cond, parse_or());
       VQ_TRY(bool has_else, skip_word("else"));
       if (has_else) {
-        if (++other_depth_ > kMaxOtherNesting || stack_.reached()) return err(too_deep());
+        if (++other_depth_ > kMaxOtherParseNesting || stack_.reached()) return err(too_deep());
         auto otherwise = parse_cond();
         --other_depth_;
         VQ_TRY(cond->otherwise, std::move(otherwise));
@@ -908,7 +902,7 @@ class Parser {
   }
 
   Result<ExprPtr, Error> parse_primary() {
-    if (++depth_ > kMaxNesting || stack_.reached()) return err(too_deep());
+    if (++depth_ > kMaxParseNesting || stack_.reached()) return err(too_deep());
     auto r = parse_primary_inner();
     --depth_;
     return r;

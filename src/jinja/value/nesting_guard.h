@@ -4,13 +4,9 @@
 #pragma once
 
 #include "base/stack_guard.h"
+#include "jinja/limits.h"
 
 namespace velloquin::jinja {
-
-inline constexpr int kMaxValueNesting = 1000;
-// Levels walked before the stack is asked about: the common shallow values never ask, and so
-// few levels fit well within the stack's reserve.
-inline constexpr int kUncheckedValueNesting = 8;
 
 class NestingGuard {
  public:

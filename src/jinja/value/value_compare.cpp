@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/nesting_guard.h"
+#include "jinja/value/nesting_guard.h"
 #include "jinja/value/object.h"
 #include "jinja/value/value.h"
 #include "jinja/value/value_data.h"

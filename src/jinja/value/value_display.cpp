@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/debug_quote.h"
-#include "base/nesting_guard.h"
 #include "base/utf8.h"
+#include "jinja/value/nesting_guard.h"
 #include "jinja/value/object.h"
 #include "jinja/value/value.h"
 #include "jinja/value/value_data.h"

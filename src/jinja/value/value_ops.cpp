@@ -43,10 +43,6 @@ std::string_view op_symbol(BinaryOp op) {
 
 namespace {
 
-// Repetition checks the render's bounds before it builds anything.
-constexpr std::size_t kMaxRepeatedString = kMaxStringBytes;
-constexpr std::size_t kMaxRepeatedItems = kMaxItems;
-
 Error unsupported(BinaryOp op, const Value& a, const Value& b) {
   return invalid_operation("tried to use " + std::string(op_symbol(op)) +
                            " operator on unsupported types " + std::string(kind_name(a.kind())) +
@@ -122,7 +118,7 @@ ValueResult repeat(const Value& target, const Value& count) {
     if (!n) return err(invalid_operation("strings can only be multiplied with integers"));
     std::string_view s = target.str();
     if (s.empty()) return Value(std::string());
-    if (*n > kMaxRepeatedString / s.size())
+    if (*n > kMaxStringBytes / s.size())
       return err(invalid_operation("repeated string is too large"));
     std::string out;
     out.reserve(s.size() * *n);
@@ -140,7 +136,7 @@ ValueResult repeat(const Value& target, const Value& count) {
     return err(invalid_operation("cannot repeat unsized iterables"));
   VQ_TRY(std::vector<Value> items, collect(target));
   if (items.empty()) return Value::iterator({});
-  if (*n > kMaxRepeatedItems / items.size())
+  if (*n > kMaxItems / items.size())
     return err(invalid_operation("repeated sequence is too large"));
   std::vector<Value> out;
   out.reserve(items.size() * *n);

@@ -12,15 +12,10 @@
 
 #include "base/result.h"
 #include "jinja/error.h"
+#include "jinja/limits.h"
 #include "jinja/value/value.h"
 
 namespace velloquin::jinja {
-
-// The most one render may build: items in one sequence or map, bytes in one string, and bytes
-// of output (each captured block's output as well).
-inline constexpr std::size_t kMaxItems = 10'000'000;
-inline constexpr std::size_t kMaxStringBytes = 100'000'000;
-inline constexpr std::size_t kMaxOutputBytes = 100'000'000;
 
 // Units of work between two questions to the host: tens of microseconds of the cheapest steps.
 // A unit is about one evaluation step, or as many items or bytes as a step builds or walks in
