@@ -144,6 +144,9 @@ Result<std::string, ConversionError> plain_data_to_json(PyObject* shape) {
 }  // namespace
 
 Result<std::string, ConversionError> definition_to_json(PyObject* shape) {
+  // A plain dict, the common shape, has no such method and can be given none: asking would
+  // only raise and clear an AttributeError.
+  if (PyDict_CheckExact(shape)) return plain_data_to_json(shape);
   VQ_TRY(auto has_method, has_dump_method(shape));
   if (has_method) {
     VQ_TRY(auto dumped, dump_model(shape));
