@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/json_escape.h"
 #include "base/stack_guard.h"
 #include "base/try.h"
 #include "base/utf8.h"
@@ -34,58 +35,6 @@ void write_json_float(std::string& out, double d) {
   while (exp.size() > 1 && exp[0] == '0') exp.remove_prefix(1);
   if (negative) out += '-';
   out += exp;
-}
-
-// A byte below 0x80 as `\u00XX`.
-void write_unicode_escape(std::string& out, char c) {
-  static const char* hex = "0123456789abcdef";
-  out += "\\u00";
-  out += hex[(c >> 4) & 0xF];
-  out += hex[c & 0xF];
-}
-
-// `html_safe`: also `<`, `>`, `&` and `'` as escapes, so the text can sit inside HTML.
-// The characters of a JSON string, without its quotes.
-void write_json_chars(std::string& out, std::string_view s, bool html_safe) {
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '<':
-      case '>':
-      case '&':
-      case '\'':
-        if (html_safe)
-          write_unicode_escape(out, c);
-        else
-          out += c;
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20)
-          write_unicode_escape(out, c);
-        else
-          out += c;
-    }
-  }
 }
 
 void write_json_string(std::string& out, std::string_view s, bool html_safe) {
