@@ -677,8 +677,7 @@ ValueResult Evaluator::eval_get_item(const GetItemExpr& g) {
   VQ_TRY(const Value* base, eval_ref(*g.object, scratch));
   Value key_scratch;
   VQ_TRY(const Value* key, eval_ref(*g.index, key_scratch));
-  // A character of a string is found by a walk of its text.
-  if (base->is_string()) VQ_CHECK(spend(bulk(*base)));
+  // A character of a string is found through the offsets the string keeps: no walk to charge.
   return get_item(*base, *key);
 }
 
@@ -695,7 +694,9 @@ ValueResult Evaluator::eval_slice(const SliceExpr& s) {
   }
   // Unlike other uses, slicing rejects the silent undefined too.
   if (strict_ && base->is_undefined()) return err(undefined_error());
-  VQ_CHECK(spend(bulk(*base)));
+  // A sequence is collected whole; a string is cut where the offsets it keeps say, touching only
+  // what the result holds, which is charged below.
+  if (!base->is_string()) VQ_CHECK(spend(bulk(*base)));
   ValueResult result = slice(*base, *parts[0], *parts[1], *parts[2]);
   if (result.ok()) VQ_CHECK(account(0, *result));
   return result;
