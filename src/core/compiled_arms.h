@@ -1,7 +1,10 @@
 // The arms of one definition compiled ahead of rendering, so a render does not compile again.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,9 @@
 #include "definition/prompt_definition.h"
 
 namespace velloquin::core {
+
+// Top-level context names, searchable by string_view.
+using ContextReads = std::set<std::string, std::less<>>;
 
 // Each arm is compiled exactly as a render compiles it (a strict environment; the guard filter
 // and the fenced output only in its guarded form), so rendering from here gives the same text
@@ -29,6 +35,9 @@ class CompiledArms {
   const KernelTemplate* find(std::string_view label, bool guarded) const;
   // The digest of the arm's stored source, or nullptr for an unknown label.
   const std::string* template_hash(std::string_view label) const;
+  // The top-level names the arm chosen by `variant` (absent or "default": the root body) can
+  // read from its context, or nullptr when it may see the whole context or is not held.
+  const ContextReads* context_reads(std::optional<std::string_view> variant) const;
 
  private:
   struct Arm {
@@ -36,6 +45,7 @@ class CompiledArms {
     std::string template_hash;
     KernelTemplate unguarded;
     KernelTemplate guarded;
+    std::optional<ContextReads> reads;
   };
 
   const Arm* arm(std::string_view label) const;

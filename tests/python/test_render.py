@@ -578,3 +578,75 @@ def test_one_prompt_renders_from_several_threads():
     for thread in threads:
         thread.join()
     assert failures == [] and len(results) == 800 and all(results)
+
+
+# A template reads a few of many values; what it prints, what debug() shows and which data fails
+# must not depend on which values it reads.
+WIDE_NAMES = [f"v{i:03d}" for i in range(200)]
+
+
+def wide_prompt(body, variants=None):
+    definition = {
+        "name": "wide",
+        "role": "user",
+        "body": body,
+        "variables": {name: {"type": "string", "trusted": True} for name in WIDE_NAMES},
+    }
+    if variants:
+        definition["variants"] = {key: {"body": text} for key, text in variants.items()}
+    return Prompt(definition)
+
+
+WIDE_VALUES = {name: f"value of {name}" for name in WIDE_NAMES}
+
+
+def test_a_template_reading_one_of_many_values_and_its_variants_see_their_own():
+    prompt = wide_prompt(
+        "{{ v100 }}", {"two": "{{ v000 }}+{{ v199 }}", "all": "{{ debug() }}", "none": "plain"}
+    )
+    rendered = {
+        variant: prompt.render(dumping(WIDE_VALUES), variant=variant).text
+        for variant in [None, "two", "none"]
+    }
+    assert rendered == {None: "value of v100", "two": "value of v000+value of v199", "none": "plain"}
+    shown = prompt.render(dumping(WIDE_VALUES), variant="all").text
+    assert all(f'"{name}": "value of {name}"' in shown for name in WIDE_NAMES)
+
+
+@pytest.mark.parametrize(
+    "body",
+    ["{{ v000 }}{% set d = debug %}{{ d() }}", "{% if v000 %}{{ debug() }}{% endif %}"],
+    ids=["renamed", "nested"],
+)
+def test_debug_shows_every_value_wherever_it_is_called(body):
+    shown = wide_prompt(body).render(dumping(WIDE_VALUES)).text
+    assert all(f'"{name}": "value of {name}"' in shown for name in WIDE_NAMES)
+
+
+def test_a_value_named_like_a_global_is_the_values_own():
+    printing = Prompt({"name": "n", "role": "user", "body": "{{ range }}|{{ v }}",
+                       "variables": {"range": {"type": "string", "trusted": True},
+                                     "v": {"type": "string", "trusted": True}}})
+    assert printing.render(dumping({"range": "mine", "v": "x", "w": "y"})).text == "mine|x"
+
+
+@pytest.mark.parametrize(
+    "dumped, text",
+    [
+        # read or not, the first entry that cannot be converted fails the render
+        ({"v000": "a", "v100": object()}, "unsupported type object"),
+        ({"v000": object(), "v100": "a"}, "unsupported type object"),
+        ({"v000": [1, {"k": b"x"}], "v100": "a"}, "invalid type: byte array, expected any valid"
+                                                   " JSON value"),
+        ({"v000": {"deep": 2**64}, "v100": object()}, "JSON number out of range"),
+        ({"v100": object(), "v000": {"deep": 2**64}}, "unsupported type object"),
+        ({"v000": UnreadableList(["a"]), "v100": "a"}, "RuntimeError: no items today"),
+        ({"v000": self_containing_dict(), "v100": "a"},
+         "RecursionError: maximum recursion depth exceeded while converting a Python value"),
+    ],
+    ids=["read", "unread", "nested bytes", "unread first", "read first", "raising", "recursive"],
+)
+def test_values_the_template_does_not_read_fail_as_those_it_reads(dumped, text):
+    with pytest.raises(LoadError) as caught:
+        wide_prompt("{{ v100 }}").render(dumping(dumped))
+    assert rows_of(caught) == [("", "load", "could not marshal Python value: " + text)]

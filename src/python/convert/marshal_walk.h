@@ -244,6 +244,35 @@ void insert_entry(Builder& builder, typename Builder::Value& object, PyObject* k
   }
 }
 
+// Builds nothing: walking a value with it meets the same failures, in the same order, as
+// converting it.
+struct ConvertibilityCheck {
+  struct Value {};
+  Value null() { return {}; }
+  Value boolean(bool) { return {}; }
+  Value signed_integer(std::int64_t) { return {}; }
+  Value unsigned_integer(std::uint64_t) { return {}; }
+  Value real(double) { return {}; }
+  Value string(std::string_view) { return {}; }
+  Value array() { return {}; }
+  void append(Value&, Value) {}
+  Value object() { return {}; }
+  void insert_keyed(Value&, PyObject*, std::string_view, Value) {}
+  int depth = 0;
+};
+
+// A builder may leave out entries of a dict that nothing will read (skips(key) at the depth
+// it is walking); such an entry is still walked, building nothing, so that data fails exactly
+// as it would if it were built.
+template <class Builder>
+bool skips_entry(const Builder& builder, std::string_view key) {
+  if constexpr (requires { builder.skips(key); }) {
+    return builder.skips(key);
+  } else {
+    return false;
+  }
+}
+
 // Plain dicts, the common case, without the key and value lists. Each entry is held while it
 // is converted, since converting a value can run Python code that changes the dict; the walk
 // then ends early rather than reading freed entries.
@@ -261,13 +290,22 @@ WalkResult<Builder> walk_dict(Builder& builder, PyObject* object) {
       if (Py_IS_TYPE(borrowed_value, &PyUnicode_Type)) {
         VQ_TRY(auto text, key_text(borrowed_key));
         VQ_TRY(auto utf8, str_utf8(borrowed_value));
-        builder.insert_text(result, borrowed_key, text, borrowed_value, utf8);
+        if (!skips_entry(builder, text)) {
+          builder.insert_text(result, borrowed_key, text, borrowed_value, utf8);
+        }
         continue;
       }
     }
     OwnedRef key = OwnedRef::borrow(borrowed_key);
     OwnedRef value = OwnedRef::borrow(borrowed_value);
     VQ_TRY(auto text, key_text(key.get()));
+    if (skips_entry(builder, text)) {
+      ConvertibilityCheck check;
+      check.depth = builder.depth;
+      auto checked = walk(check, value.get());
+      if (!checked) return err(std::move(checked).error());
+      continue;
+    }
     VQ_TRY(auto converted, walk(builder, value.get()));
     insert_entry(builder, result, key.get(), text, std::move(converted));
   }

@@ -97,6 +97,11 @@ struct TemplateValueBuilder {
     object.entries.emplace_back(map_key(object, key, text), std::move(item).seal(arena.get()));
   }
 
+  // Only the outermost dict is filtered: its keys are the template's root names.
+  bool skips(std::string_view key) const {
+    return reads != nullptr && depth == 1 && !reads->contains(key);
+  }
+
   jinja::Value map_key(const Node& object, PyObject* key, std::string_view text) {
     return object.wide ? key_text_value(key, text) : key_value(key, text);
   }
@@ -151,13 +156,16 @@ struct TemplateValueBuilder {
   static constexpr std::size_t kKeyCacheSize = 32;
   std::vector<CachedKey> keys;
   std::size_t last_key = kNone;
+  const std::set<std::string, std::less<>>* reads = nullptr;
   int depth = 0;
 };
 
 }  // namespace
 
-Result<TemplateValue, ConversionError> to_template_value(PyObject* object) {
+Result<TemplateValue, ConversionError> to_template_value(
+    PyObject* object, const std::set<std::string, std::less<>>* reads) {
   TemplateValueBuilder builder;
+  builder.reads = reads;
   auto converted = marshal_detail::walk(builder, object);
   if (!converted) {
     return err(conversion_failure(marshal_detail::to_marshal_error(std::move(converted).error()),

@@ -3,8 +3,11 @@
 
 #include <Python.h>
 
+#include <functional>
 #include <memory>
 #include <memory_resource>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/result.h"
@@ -29,6 +32,9 @@ struct TemplateValue {
 // The same conversion as to_kernel_json, with the same accepted data and failure texts
 // ("could not marshal Python value: {}"), building the engine's value without the JSON tree in
 // between. Maps iterate in ascending byte order of their keys. Leaves no Python error set.
-Result<TemplateValue, ConversionError> to_template_value(PyObject* object);
+// With `reads`, an entry of the outermost dict whose key is not among them is left out of the
+// value, but still checked, so the same data fails alike.
+Result<TemplateValue, ConversionError> to_template_value(
+    PyObject* object, const std::set<std::string, std::less<>>* reads = nullptr);
 
 }  // namespace velloquin::python

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/compiled_arms.h"
 #include "core/render.h"
 #include "jinja/value/value.h"
 #include "library/error.h"
@@ -100,7 +101,9 @@ PyObject* render(PyObject* self, PyObject* args, PyObject* kwargs) {
   auto validated = validated_values(arguments, validators.get());
   if (!validated) return std::move(validated).error().raise();
   // Holds the strs the value reads its texts from until the render is over.
-  auto value = to_template_value(validated->get());
+  // Only what the chosen arm reads is built, unless it may see the whole context.
+  auto value = to_template_value(validated->get(),
+                                 state.inner.compiled_arms().context_reads(arguments.variant));
   if (!value) return std::move(value).error().into_exception().raise();
 
   // Other threads run meanwhile; the prompt, its compiled arms and the arguments stay alive and

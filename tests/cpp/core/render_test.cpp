@@ -259,6 +259,31 @@ TEST(Render, CompiledArmsHoldEveryArmThatCompiles) {
   EXPECT_EQ(trusted->find("default", true), nullptr);  // the guard never acts: nothing to hold
 }
 
+// Each arm knows the root names it reads, globals included (a context entry may hide one);
+// none when it may see the whole context or is not held.
+TEST(Render, CompiledArmsKnowWhatEachArmReads) {
+  const PromptDefinition d =
+      definition("{{ x }}{% set y = 1 %}{{ y }}", kUntrustedX,
+                 R"({"v": {"body": "{% for i in range(t) %}{{ i }}{% endfor %}"},
+          "d": {"body": "{{ x }}{% if x %}{{ debug() }}{% endif %}"},
+          "p": {"body": "plain"}, "w": {"body": "{% if %}"}})");
+  const auto compiled = CompiledArms::build(d);
+  using Reads = std::optional<ContextReads>;
+  const std::vector<std::pair<std::optional<std::string_view>, Reads>> cases = {
+      {std::nullopt, ContextReads{"x"}},
+      {"default", ContextReads{"x"}},
+      {"v", ContextReads{"range", "t"}},
+      {"d", std::nullopt},
+      {"p", std::nullopt},
+      {"w", std::nullopt},
+      {"nope", std::nullopt},
+  };
+  for (const auto& [variant, expected] : cases) {
+    const ContextReads* reads = compiled->context_reads(variant);
+    EXPECT_EQ(reads ? Reads(*reads) : Reads(), expected) << variant.value_or("(none)");
+  }
+}
+
 // Says stop at its first question.
 class StopAtOnce final : public jinja::Interruption {
  public:
